@@ -1,0 +1,93 @@
+#pragma once
+// Blocking TCP socket with poll(2) based time-outs and the protocol's line reader.
+// Lines end with the two bytes 0x0F 0x0F; bytes that arrive after a terminator
+// are kept and handed out first by the next read of either kind.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scr {
+
+// Error codes as the protocol names them, mapped from errno.
+enum SocketError : int {
+  kSockOk = 0,
+  kSockNetDown = 10050,      // ENETDOWN
+  kSockNetUnreach = 10051,   // ENETUNREACH
+  kSockNetReset = 10052,     // ENETRESET
+  kSockConnAborted = 10053,  // ECONNABORTED
+  kSockConnReset = 10054,    // ECONNRESET, EPIPE, and an orderly close by the peer
+  kSockTimedOut = 10060,     // a single read or connect that timed out
+  kSockOther = 10000,        // any other failure (errno kept in SystemErrno())
+};
+
+inline constexpr std::string_view kLineEnd{"\x0F\x0F", 2};
+
+// True for 10050 to 10054: the connection is gone.
+constexpr bool IsConnectionLost(int code) { return code >= 10050 && code <= 10054; }
+
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  explicit TcpSocket(int fd);  // takes ownership of an accepted descriptor
+  ~TcpSocket();
+  TcpSocket(TcpSocket&& other) noexcept;
+  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Client side: resolves host (name or address) and connects within timeoutMs.
+  bool Connect(const std::string& host, uint16_t port, int timeoutMs = 10000);
+  // Server side: binds host ("0.0.0.0" for every IPv4 address) and port (0 = any), listens.
+  bool Listen(const std::string& host, uint16_t port, int backlog = 128);
+  // The bound port (after Listen with port 0).
+  uint16_t LocalPort() const;
+  // Waits up to timeoutMs for a connection; an invalid socket when none came.
+  TcpSocket Accept(int timeoutMs);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  void Close();
+  // Peer's address as dotted text, "" when unknown.
+  std::string PeerAddress() const;
+
+  // Readable: buffered bytes wait, or the descriptor becomes readable within timeoutMs
+  // (a peer's close counts as readable). Writable within timeoutMs.
+  bool CanRead(int timeoutMs);
+  bool CanWrite(int timeoutMs);
+
+  // The bytes before the next 0x0F 0x0F, waiting at most timeoutMs for more data.
+  // Returns "" when no complete line came (the partial bytes stay buffered).
+  std::string RecvLine(int timeoutMs);
+  // Up to max bytes, buffered bytes first; waits at most timeoutMs when none are
+  // buffered. Returns the count, 0 when nothing came (time-out or error).
+  size_t RecvBuffer(char* dst, size_t max, int timeoutMs);
+  // One send call of at most n bytes (MSG_NOSIGNAL); returns what the kernel took,
+  // or -1 with LastError set. Honours the send time-out.
+  long SendBuffer(const char* src, size_t n);
+  // Sends all of text (a line's bytes plus kLineEnd when asLine).
+  bool SendText(std::string_view text, bool asLine = false);
+
+  void SetSendTimeout(int ms);
+  void SetRecvTimeout(int ms);
+  void SetBufferSizes(int bytes);
+
+  // Last error of this socket as a protocol code (0 when the last call succeeded,
+  // 10060 after a read that timed out); errno of the last failure.
+  int LastError() const { return lastError_; }
+  int SystemErrno() const { return sysErrno_; }
+  void ClearError() { lastError_ = 0; }
+
+ private:
+  void SetError(int err);
+  bool FillFromSocket(int timeoutMs);  // appends to pending_; false on time-out or error
+
+  int fd_ = -1;
+  int lastError_ = 0;
+  int sysErrno_ = 0;
+  int sendTimeoutMs_ = 0;
+  std::string pending_;  // bytes received but not yet handed out
+  size_t pendingPos_ = 0;
+};
+
+}  // namespace scr
