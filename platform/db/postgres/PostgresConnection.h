@@ -1,0 +1,44 @@
+#pragma once
+// PostgreSQL back end on libpq. Statements go out with PQsendQuery (or
+// PQsendQueryParams for named parameters) and are waited for with poll(2), so the
+// command time-out and Cancel() work without a server-side setting. Results come
+// back in text form and are copied straight into the result set's buffer.
+#include <string>
+
+#include "platform/db/DbConnection.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
+
+namespace scr {
+
+class PostgresConnection final : public DbConnection {
+ public:
+  PostgresConnection();
+  ~PostgresConnection() override;
+
+ protected:
+  bool DoConnect(const DbConnectionInfo& info) override;
+  void DoDisconnect() override;
+  bool DoIsConnected() override;
+  bool DoRun(std::string_view sql, const DbParams* params, DbResultSet* result,
+             int64_t* rowsAffected) override;
+  bool DoBegin() override;
+  bool DoCommit() override;
+  bool DoRollback() override;
+  void DoCancel() override;
+
+ private:
+  bool FailFromConnection(const std::string& prefix = {});
+  bool FailFromResult(PGresult* res);
+  bool Send(std::string_view sql, const DbParams* params);
+  bool WaitForResult();
+  bool RunSimple(const char* sql);
+
+  PGconn* conn_ = nullptr;
+  PGcancel* cancel_ = nullptr;
+  bool timedOut_ = false;
+};
+
+}  // namespace scr
