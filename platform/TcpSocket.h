@@ -12,19 +12,27 @@ namespace scr {
 // Error codes as the protocol names them, mapped from errno.
 enum SocketError : int {
   kSockOk = 0,
-  kSockNetDown = 10050,      // ENETDOWN
-  kSockNetUnreach = 10051,   // ENETUNREACH
-  kSockNetReset = 10052,     // ENETRESET
-  kSockConnAborted = 10053,  // ECONNABORTED
-  kSockConnReset = 10054,    // ECONNRESET, EPIPE, and an orderly close by the peer
-  kSockTimedOut = 10060,     // a single read or connect that timed out
-  kSockOther = 10000,        // any other failure (errno kept in SystemErrno())
+  kSockNetDown = 10050,       // ENETDOWN
+  kSockNetUnreach = 10051,    // ENETUNREACH
+  kSockNetReset = 10052,      // ENETRESET
+  kSockConnAborted = 10053,   // ECONNABORTED
+  kSockConnReset = 10054,     // ECONNRESET, EPIPE, ENOTCONN, an orderly close by the peer,
+                              // and any use of a socket that is not open
+  kSockTimedOut = 10060,      // a single read, send or connect that timed out
+  kSockConnRefused = 10061,   // ECONNREFUSED
+  kSockHostNotFound = 11001,  // the host name did not resolve
+  kSockOther = 10000,         // any other failure (errno kept in SystemErrno())
 };
 
 inline constexpr std::string_view kLineEnd{"\x0F\x0F", 2};
+// Protocol lines are short (a length, a checksum, "success"); a longer run of bytes
+// without a terminator is dropped up to the next terminator instead of growing the buffer.
+inline constexpr size_t kMaxLineLength = 65536;
 
 // True for 10050 to 10054: the connection is gone.
-constexpr bool IsConnectionLost(int code) { return code >= 10050 && code <= 10054; }
+constexpr bool IsConnectionLost(int code) {
+  return code >= 10050 && code <= 10054;
+}
 
 class TcpSocket {
  public:
@@ -68,6 +76,8 @@ class TcpSocket {
   // Sends all of text (a line's bytes plus kLineEnd when asLine).
   bool SendText(std::string_view text, bool asLine = false);
 
+  // Kept by the object and applied again to every socket it opens, so they may be
+  // set before Connect (buffer sizes must be, to take effect on the handshake).
   void SetSendTimeout(int ms);
   void SetRecvTimeout(int ms);
   void SetBufferSizes(int bytes);
@@ -79,15 +89,23 @@ class TcpSocket {
   void ClearError() { lastError_ = 0; }
 
  private:
-  void SetError(int err);
+  void SetError(int err);  // from an errno value
+  void SetCode(int code, int err = 0);
+  void ApplyOptions();
   bool FillFromSocket(int timeoutMs);  // appends to pending_; false on time-out or error
+  bool TakeLine(std::string& line);    // a complete line out of pending_, if there is one
+  size_t Buffered() const { return pending_.size() - pendingPos_; }
 
   int fd_ = -1;
   int lastError_ = 0;
   int sysErrno_ = 0;
-  int sendTimeoutMs_ = 0;
+  int sendTimeoutMs_ = 0;  // 0: no send time-out
+  int recvTimeoutMs_ = 0;
+  int bufferBytes_ = 0;  // 0: the system's default sizes
   std::string pending_;  // bytes received but not yet handed out
   size_t pendingPos_ = 0;
+  size_t scanPos_ = 0;       // pending_ before this offset holds no terminator
+  bool discarding_ = false;  // inside an over-long line, dropping bytes to its terminator
 };
 
 }  // namespace scr

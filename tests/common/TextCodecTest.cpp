@@ -1,0 +1,77 @@
+#include "common/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scr {
+namespace {
+
+struct CodecCase {
+  const char* utf8;
+  std::string gb;  // the same text in GB18030
+};
+
+// Byte values of the GB18030 side written out, so that the conversion is
+// checked against known encodings and not only against itself.
+const CodecCase kCases[] = {
+    {"", ""},
+    {"select * from t", "select * from t"},
+    {"数据集为空!", "\xCA\xFD\xBE\xDD\xBC\xAF\xCE\xAA\xBF\xD5!"},
+    {"开始启动服务....", "\xBF\xAA\xCA\xBC\xC6\xF4\xB6\xAF\xB7\xFE\xCE\xF1...."},
+    // Characters outside GBK take the four-byte form: U+20AC (euro) and U+1F600.
+    {"\xE2\x82\xAC", "\xA2\xE3"},
+    {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},
+    {"a\xC3\xA9z", "a\xA8\xA6z"},
+};
+
+TEST(TextCodec, KnownEncodingsBothWays) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8ToGb18030(c.utf8), c.gb);
+    EXPECT_EQ(Gb18030ToUtf8(c.gb), c.utf8);
+  }
+}
+
+TEST(TextCodec, InvalidInputIsReplacedNotDropped) {
+  EXPECT_EQ(Utf8ToGb18030("a\xFF"
+                          "b"),
+            "a?b");
+  EXPECT_EQ(Utf8ToGb18030("a\xE6\x95"), "a??");  // truncated sequence at the end
+  EXPECT_EQ(Gb18030ToUtf8("a\xFF"
+                          "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(Gb18030ToUtf8("\xCA\xFD\xCA"), "\xE6\x95\xB0\xEF\xBF\xBD");  // 数 + cut half
+}
+
+TEST(TextCodec, LongMixedTextRoundTrips) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += (i % 3 == 0) ? "值" : "v=1;";
+  EXPECT_EQ(Gb18030ToUtf8(Utf8ToGb18030(text)), text);
+}
+
+TEST(TextCodec, ThreadsConvertAtTheSameTime) {
+  const std::string text = "服务已启动... 数据服务管理工具";
+  std::vector<std::thread> threads;
+  std::vector<int> bad(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i)
+        if (Gb18030ToUtf8(Utf8ToGb18030(text)) != text) ++bad[t];
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
+}
+
+TEST(TextCodec, IsAscii) {
+  EXPECT_TRUE(IsAscii(""));
+  EXPECT_TRUE(IsAscii("0123456789abcdef\x7F"));
+  EXPECT_FALSE(IsAscii("0123456789abcdef\x80"));
+  EXPECT_FALSE(IsAscii("\xCA"));
+}
+
+}  // namespace
+}  // namespace scr
