@@ -1,0 +1,30 @@
+#include "platform/ServiceControl.h"
+
+#include "platform/ServiceControlSupervisor.h"
+#include "platform/ServiceControlSystemd.h"
+#include "platform/Supervisor.h"
+
+namespace scr {
+
+ActionPolls PollsOf(int action) {
+  switch (action) {
+    case kActionStart:
+    case kActionStop:
+      return {150, 200};
+    case kActionPause:
+    case kActionContinue:
+    case kActionStopOnce:
+      return {30, 1000};
+    default:
+      return {0, 0};
+  }
+}
+
+std::unique_ptr<ServiceControl> MakeServiceControl(const std::filesystem::path& servicePath,
+                                                   const std::string& name) {
+  if (ServiceControlSystemd::Available(name)) return std::make_unique<ServiceControlSystemd>();
+  return std::make_unique<ServiceControlSupervisor>(servicePath / "scrivanesrv",
+                                                    DefaultPidFile(servicePath));
+}
+
+}  // namespace scr

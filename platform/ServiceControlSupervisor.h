@@ -1,0 +1,24 @@
+#pragma once
+// Service control through the built-in supervisor (pid file and signals).
+#include "platform/ServiceControl.h"
+#include "platform/Supervisor.h"
+
+namespace scr {
+
+class ServiceControlSupervisor : public ServiceControl {
+ public:
+  // program: the service program; runs as "<program> run".
+  ServiceControlSupervisor(std::filesystem::path program, std::filesystem::path pidFile);
+
+  bool ServiceAction(const std::string& name, int action) override;
+  bool IsRunning(const std::string& name) override;
+  std::string LastError() const override { return lastError_; }
+
+ private:
+  bool WaitFor(bool running, int action);
+
+  Supervisor supervisor_;
+  std::string lastError_;
+};
+
+}  // namespace scr

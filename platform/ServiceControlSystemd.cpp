@@ -1,0 +1,125 @@
+#include "platform/ServiceControlSystemd.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace scr {
+namespace {
+
+// Runs systemctl with args; returns its exit code (-1 when it could not run) and
+// its standard output in output.
+int Systemctl(const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::vector<std::string> all{"systemctl"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int outPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "systemctl", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  if (rc != 0) {
+    ::close(outPipe[0]);
+    return -1;
+  }
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    ssize_t n = ::read(outPipe[0], buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(outPipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (output) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    *output = text;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool ServiceControlSystemd::Available(const std::string& name) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory("/run/systemd/system", ignored)) return false;
+  std::string loadState;
+  if (Systemctl({"show", "--property=LoadState", "--value", UnitOf(name)}, &loadState) != 0)
+    return false;
+  return loadState == "loaded";
+}
+
+bool ServiceControlSystemd::WaitFor(const std::string& name, bool running, int action) {
+  ActionPolls polls = PollsOf(action);
+  for (int i = 0; i < polls.count; ++i) {
+    if (IsRunning(name) == running) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(polls.intervalMs));
+  }
+  return IsRunning(name) == running;
+}
+
+bool ServiceControlSystemd::ServiceAction(const std::string& name, int action) {
+  lastError_.clear();
+  if (!Available(name)) {
+    lastError_ = "unit " + UnitOf(name) + " is not installed";
+    return false;
+  }
+  const std::string unit = UnitOf(name);
+  auto run = [&](const std::vector<std::string>& args) {
+    int rc = Systemctl(args);
+    if (rc != 0)
+      lastError_ =
+          "systemctl " + args.front() + " " + unit + " failed (" + std::to_string(rc) + ")";
+    return rc;
+  };
+  switch (action) {
+    case kActionStart:
+      // --no-block: the wait below is the polls of the action.
+      if (run({"start", "--no-block", unit}) != 0) return false;
+      WaitFor(name, true, action);
+      break;
+    case kActionPause:
+      // systemd keeps a suspended unit "active": nothing to wait for.
+      if (run({"kill", "--signal=SIGSTOP", unit}) != 0) return false;
+      break;
+    case kActionContinue:
+      if (run({"kill", "--signal=SIGCONT", unit}) != 0) return false;
+      break;
+    case kActionStop:
+    case kActionStopOnce:
+      if (run({"stop", "--no-block", unit}) != 0) return false;
+      WaitFor(name, false, action);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool ServiceControlSystemd::IsRunning(const std::string& name) {
+  std::string state;
+  Systemctl({"show", "--property=ActiveState", "--value", UnitOf(name)}, &state);
+  return state == "active";
+}
+
+}  // namespace scr
