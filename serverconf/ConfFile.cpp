@@ -1,0 +1,98 @@
+#include "serverconf/ConfFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "common/TextCodec.h"
+
+namespace scr::conffile {
+
+std::optional<std::string> ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& file) {
+  auto text = ReadAll(file);
+  if (!text) return std::nullopt;
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text->size()) {
+    size_t end = text->find('\n', pos);
+    if (end == std::string::npos) end = text->size();
+    size_t stop = end;
+    if (stop > pos && (*text)[stop - 1] == '\r') --stop;
+    lines.emplace_back(text->substr(pos, stop - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool WriteFile(const std::filesystem::path& file, std::string_view bytes, bool secret) {
+  const mode_t mode = secret ? 0600 : 0644;
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  if (secret) fchmod(fd, 0600);
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    out += line;
+    out += kCrLf;
+  }
+  return out;
+}
+
+namespace {
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string ToLowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+bool IsCommentLine(std::string_view line) {
+  return line.find('#') != std::string_view::npos;
+}
+
+std::filesystem::path PathFromStored(std::string_view gbName) {
+  return std::filesystem::path(Gb18030ToUtf8(gbName));
+}
+
+std::string StoredFromPath(const std::filesystem::path& path) {
+  return Utf8ToGb18030(path.string());
+}
+
+}  // namespace scr::conffile

@@ -1,0 +1,40 @@
+#pragma once
+// Small helpers shared by the configuration files: list files, files written with
+// owner-only access, names compared without regard to letter case, and the start
+// tags of the line-by-line XML files.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scr::conffile {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// The lines of a text file as stored (bytes), split at LF with a CR before it
+// removed; nullopt when the file cannot be opened.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& file);
+// The whole file; nullopt when it cannot be opened.
+std::optional<std::string> ReadAll(const std::filesystem::path& file);
+
+// Replaces the file's content. Files holding secrets are created with mode 0600,
+// and an existing one is narrowed to it. False on any failure.
+bool WriteFile(const std::filesystem::path& file, std::string_view bytes, bool secret);
+
+// Lines each followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// ASCII letters compared without regard to case; other bytes exactly.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string ToLowerAscii(std::string_view text);
+
+// A list file line names a file unless it contains "#" anywhere.
+bool IsCommentLine(std::string_view line);
+
+// A path from a list-file line or a stored file name (GB18030 bytes).
+std::filesystem::path PathFromStored(std::string_view gbName);
+// The name of a path as stored in the files (GB18030 bytes).
+std::string StoredFromPath(const std::filesystem::path& path);
+
+}  // namespace scr::conffile
