@@ -1,0 +1,186 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/TempDir.h"
+
+namespace scr {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+mode_t ModeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::filesystem::path file = dir / "conf.ini";
+};
+
+TEST_F(IniFileTest, NamesCompareWithoutCase) {
+  WriteBytes(file, "[Params]\r\nTransPort=6081\r\n");
+  IniFile ini(file);
+  EXPECT_TRUE(ini.Existed());
+  EXPECT_EQ(ini.ReadInteger("PARAMS", "transport", 0), 6081);
+  EXPECT_TRUE(ini.ValueExists("params", "TRANSPORT"));
+  ini.WriteInteger("params", "TRANSPORT", 7000);
+  EXPECT_EQ(ini.Keys("Params"), std::vector<std::string>{"TransPort"});
+  EXPECT_EQ(ini.ReadString("Params", "TransPort"), "7000");
+}
+
+TEST_F(IniFileTest, SaveKeepsEverythingNotTouched) {
+  WriteBytes(file,
+             "; settings of the service\n"
+             "[Params]\n"
+             "; port of every listening socket\n"
+             "TransPort=6081\n"
+             "TimeOut=60\n"
+             "\n"
+             "[Other]\n"
+             "Name=keep me\n");
+  IniFile ini(file);
+  ini.WriteInteger("Params", "TransPort", 6090);
+  ini.WriteString("Params", "MinMem", "60");
+  ini.WriteString("New", "Key", "v");
+  ASSERT_TRUE(ini.Save());
+  const std::string text = ReadBytes(file);
+  EXPECT_NE(text.find("; settings of the service"), std::string::npos) << text;
+  EXPECT_NE(text.find("; port of every listening socket\nTransPort=6090"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("TimeOut=60"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Other]\nName=keep me"), std::string::npos) << text;
+
+  IniFile again(file);
+  EXPECT_EQ(again.Sections(), (std::vector<std::string>{"Params", "Other", "New"}));
+  EXPECT_EQ(again.Keys("Params"), (std::vector<std::string>{"TransPort", "TimeOut", "MinMem"}));
+  EXPECT_EQ(again.ReadString("New", "Key"), "v");
+}
+
+TEST_F(IniFileTest, TextIsGb18030InTheFileAndUtf8Here) {
+  IniFile ini(file);
+  EXPECT_FALSE(ini.Existed());
+  ini.WriteString("参数", "服务", "数据服务管理工具");
+  ASSERT_TRUE(ini.Save());
+  const std::string text = ReadBytes(file);
+  EXPECT_NE(text.find("[\xB2\xCE\xCA\xFD]"), std::string::npos);
+  EXPECT_NE(text.find("\xB7\xFE\xCE\xF1="), std::string::npos);
+  EXPECT_EQ(text.find("\xE6"), std::string::npos);  // no UTF-8 lead byte of these characters
+
+  IniFile again(file);
+  EXPECT_EQ(again.ReadString("参数", "服务"), "数据服务管理工具");
+  EXPECT_EQ(again.Sections(), std::vector<std::string>{"参数"});
+}
+
+// 0x81 0x41 and 0x81 0x61 are two different characters whose trail bytes look
+// like "A" and "a": they must stay two keys.
+TEST_F(IniFileTest, TrailBytesAreNotFoldedAsLetters) {
+  WriteBytes(file, "[s]\n\x81\x41=1\n\x81\x61=2\nAb=3\n");
+  IniFile ini(file);
+  EXPECT_EQ(ini.ReadString("s", "丄"), "1");
+  EXPECT_EQ(ini.ReadString("s", "乤"), "2");
+  EXPECT_EQ(ini.ReadString("S", "aB"), "3");
+  EXPECT_EQ(ini.Keys("s").size(), 3u);
+}
+
+TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8) {
+  WriteBytes(file, "\xEF\xBB\xBF[s]\nk=数\n");
+  IniFile ini(file);
+  EXPECT_EQ(ini.ReadString("s", "k"), "数");
+  ini.WriteString("s", "k2", "据");
+  ASSERT_TRUE(ini.Save());
+  const std::string text = ReadBytes(file);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("k2=据"), std::string::npos);
+}
+
+struct NumberCase {
+  const char* text;
+  int integer;  // ReadInteger with default -1
+  int boolean;  // ReadBool with default false (0/1), 2 when the default is kept either way
+};
+
+TEST_F(IniFileTest, ReadIntegerAndBool) {
+  const NumberCase cases[] = {
+      {"6081", 6081, 1},      {" 42 ", 42, 1},      {"-5", -5, 1},  {"0", 0, 0}, {"$10", 16, 1},
+      {"0x1F", 31, 1},        {"$FFFFFFFF", -1, 1}, {"abc", -1, 2}, {"", -1, 2}, {"12abc", -1, 2},
+      {"99999999999", -1, 2}, {"true", -1, 1},      {"No", -1, 0},
+  };
+  IniFile ini(file);
+  int i = 0;
+  for (const auto& c : cases) ini.WriteString("n", "k" + std::to_string(i++), c.text);
+  ASSERT_TRUE(ini.Save());
+  IniFile again(file);
+  i = 0;
+  for (const auto& c : cases) {
+    const std::string key = "k" + std::to_string(i++);
+    SCOPED_TRACE(std::string("value \"") + c.text + "\"");
+    EXPECT_EQ(again.ReadInteger("n", key, -1), c.integer) << key;
+    if (c.boolean == 2) {
+      EXPECT_FALSE(again.ReadBool("n", key, false)) << key;
+      EXPECT_TRUE(again.ReadBool("n", key, true)) << key;
+    } else {
+      EXPECT_EQ(again.ReadBool("n", key, !c.boolean), c.boolean == 1) << key;
+    }
+  }
+  EXPECT_EQ(again.ReadInteger("n", "missing", 7), 7);
+  EXPECT_EQ(again.ReadString("missing", "missing", "dflt"), "dflt");
+  again.WriteBool("n", "flag", true);
+  EXPECT_EQ(again.ReadString("n", "flag"), "1");
+}
+
+TEST_F(IniFileTest, DeleteKeyAndSection) {
+  WriteBytes(file, "[a]\nx=1\ny=2\n[b]\nz=3\n");
+  IniFile ini(file);
+  ini.DeleteKey("A", "X");
+  ini.EraseSection("B");
+  ASSERT_TRUE(ini.Save());
+  IniFile again(file);
+  EXPECT_FALSE(again.ValueExists("a", "x"));
+  EXPECT_TRUE(again.ValueExists("a", "y"));
+  EXPECT_FALSE(again.SectionExists("b"));
+}
+
+TEST_F(IniFileTest, SaveSetsOrKeepsTheFileMode) {
+  IniFile ini(file);
+  ini.WriteString("Params", "LoginPassword", "12%250%");
+  ASSERT_TRUE(ini.Save(0600));
+  EXPECT_EQ(ModeOf(file), 0600u);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ModeOf(file), 0640u);  // an existing file keeps its mode
+  const auto other = dir / "new.ini";
+  IniFile fresh(other);
+  fresh.WriteString("a", "b", "c");
+  ASSERT_TRUE(fresh.Save());
+  EXPECT_EQ(ModeOf(other), 0644u);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+TEST_F(IniFileTest, SaveThroughALinkWritesTheTarget) {
+  WriteBytes(file, "[a]\nx=1\n");
+  const auto link = dir / "link.ini";
+  std::filesystem::create_symlink(file, link);
+  IniFile ini(link);
+  ini.WriteString("a", "x", "2");
+  ASSERT_TRUE(ini.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(IniFile(file).ReadString("a", "x"), "2");
+}
+
+TEST_F(IniFileTest, SaveIntoAMissingFolderFails) {
+  IniFile ini(dir / "no" / "such.ini");
+  ini.WriteString("a", "b", "c");
+  EXPECT_FALSE(ini.Save());
+}
+
+}  // namespace
+}  // namespace scr
