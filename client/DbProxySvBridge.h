@@ -1,0 +1,106 @@
+#pragma once
+// The client's end of one connection to the data service: sends one request
+// package, receives one response package. Knows nothing of the package texts.
+//
+// Waits are counted the way the protocol fixes them (the wait budgets count the
+// idle pauses, not the time spent inside reads), but every pause is a poll on the
+// socket, so bytes are handled the moment they arrive.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/TcpSocket.h"
+#include "protocol/ZlibCodec.h"
+
+namespace scr {
+
+// Receives the bridge's diagnostic notes (UTF-8). The default discards them.
+using DiagnosticSink = std::function<void(std::string_view)>;
+
+class TdbProxySvBridge {
+ public:
+  static constexpr size_t kChunkSize = 0x80000;
+  static constexpr int kDefaultTimeOut = 60000;
+  static constexpr size_t kDefaultMaxPackageSize = kDefaultInflateLimit;
+
+  // Results of ReceivePackage.
+  static constexpr int kOk = 0;
+  static constexpr int kTimedOut = -1;
+  static constexpr int kConnectionLost = -3;
+  static constexpr int kDecompressFailed = -4;
+  static constexpr int kChecksumFailed = -5;
+
+  TdbProxySvBridge();
+  ~TdbProxySvBridge();
+  TdbProxySvBridge(const TdbProxySvBridge&) = delete;
+  TdbProxySvBridge& operator=(const TdbProxySvBridge&) = delete;
+
+  bool Connect(const std::string& host, const std::string& port);
+  void Disconnect();
+  bool IsConnected() const { return connected_; }
+
+  void SetTimeOut(int value) { timeOut_ = value; }
+  int TimeOut() const { return timeOut_; }
+  double TransferRate() const { return transferRate_; }
+
+  // Compresses the text and sends it as one packet with the "success" trailer.
+  // True when no socket error remains.
+  bool SendPackage(std::string_view text);
+  // Sends an already compressed body as one packet (an empty body is dropped).
+  bool SendBody(std::string_view body);
+  // Waits for one response packet; 0 and the decompressed text, or a negative code.
+  int ReceivePackage(std::string& text);
+
+  const std::string& Host() const { return host_; }
+  const std::string& Port() const { return port_; }
+  const std::string& InstanceName() const { return instanceName_; }
+  void SetInstanceName(std::string name) { instanceName_ = std::move(name); }
+
+  void SetDiagnosticSink(DiagnosticSink sink) { sink_ = std::move(sink); }
+  void Note(std::string_view text) const {
+    if (sink_) sink_(text);
+  }
+
+  // A package that decompresses to more than this is refused as a failed
+  // decompression (-4).
+  void SetMaxPackageSize(size_t bytes) { maxPackageSize_ = bytes; }
+  size_t MaxPackageSize() const { return maxPackageSize_; }
+
+  // The socket, for callers that watch the raw exchange (packet inspector, tests).
+  TcpSocket& Socket() { return socket_; }
+
+ private:
+  enum class ReceiveState { WaitLength = 1, Body = 2, Checksum = 3, Decompress = 4, Failed = 5 };
+
+  // Throws away what the service sent and nobody read.
+  void Drain();
+  // One line poll: a line, or "" after an idle pause that is added to waitCounter.
+  std::string PollLine(int& waitCounter);
+  // Receives exactly length bytes into body; 0, -1 (stalled) or -3 (lost).
+  int ReceiveBody(int32_t length, std::string& body);
+  // Sends data until it is out; with writableTest each try first waits for the
+  // socket to become writable. False when given up.
+  bool SendBlock(const char* data, size_t size, bool writableTest);
+  bool LostConnection();
+  void Pause(int ms);
+
+  TcpSocket socket_;
+  std::string host_;
+  std::string port_;
+  std::unique_ptr<char[]> chunk_;
+  std::string instanceName_;
+  bool connected_ = false;
+  int timeOut_ = kDefaultTimeOut;
+  ReceiveState receiveState_ = ReceiveState::WaitLength;
+  double transferRate_ = 0.0;
+  size_t maxPackageSize_ = kDefaultMaxPackageSize;
+  // Set while the stream may hold bytes of an exchange that did not finish; the
+  // next drain then waits for stragglers instead of only taking what is there.
+  bool outOfStep_ = false;
+  DiagnosticSink sink_;
+};
+
+}  // namespace scr
