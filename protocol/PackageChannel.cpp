@@ -1,0 +1,205 @@
+#include "protocol/PackageChannel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "common/Log.h"
+#include "common/TextCodec.h"
+#include "platform/TcpSocket.h"
+
+namespace scr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLineReadMs = 20;
+constexpr int kLineSleepMs = 10;
+constexpr int kBodyReadMs = 1000;
+constexpr int kBodySleepMs = 20;
+constexpr int kLengthTries = 50;
+constexpr int kLengthWritableMs = 20;
+constexpr int kLengthSleepMs = 20;
+constexpr int kDrainMs = 20;
+constexpr int kChunkWritableMs = 1000;
+constexpr int kSendTimeoutMs = 2000;
+
+// The sleep's share of a combined read-and-sleep wait that lasted elapsed ms.
+int64_t CountedSleep(Clock::time_point start, int readMs, int sleepMs) {
+  const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double share = elapsed * sleepMs / (readMs + sleepMs);
+  return std::clamp<int64_t>(std::llround(share), 0, sleepMs);
+}
+
+// A length line: trimmed, non-empty, decimal digits only, within a signed 32-bit value.
+bool ParseLength(std::string_view line, int64_t& length) {
+  while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+  if (line.empty()) return false;
+  int64_t value = 0;
+  for (const char c : line) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return false;
+  }
+  length = value;
+  return true;
+}
+
+bool ContainsSuccess(std::string_view line) {
+  static constexpr std::string_view kWord = "SUCCESS";
+  if (line.size() < kWord.size()) return false;
+  for (size_t i = 0; i + kWord.size() <= line.size(); ++i) {
+    size_t k = 0;
+    while (k < kWord.size() && std::toupper(static_cast<unsigned char>(line[i + k])) == kWord[k]) {
+      ++k;
+    }
+    if (k == kWord.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PackageChannel::PackageChannel(TcpSocket& socket, std::string logPrefix)
+    : socket_(socket),
+      logPrefix_(std::move(logPrefix)),
+      buffer_(std::make_unique<char[]>(kChunkSize)) {}
+
+PackageChannel::~PackageChannel() = default;
+
+bool PackageChannel::Lost() const {
+  return IsConnectionLost(socket_.LastError());
+}
+
+int PackageChannel::ReceivePackage(std::string& text) {
+  text.clear();
+  int64_t waited = 0;
+
+  // 1: skip lines until one holds only digits: the body length.
+  int64_t length = -1;
+  while (length < 0) {
+    if (waited >= budgets_.lineWaitMs || Terminated()) return kReceiveNone;
+    const auto start = Clock::now();
+    const std::string line = socket_.RecvLine(kLineReadMs + kLineSleepMs);
+    if (line.empty()) {
+      waited += CountedSleep(start, kLineReadMs, kLineSleepMs);
+    } else {
+      ParseLength(line, length);
+    }
+    if (Lost()) return kReceiveLost;
+  }
+
+  // 2: the body, in reads of at most one chunk; memory grows with what arrived.
+  std::string body;
+  body.reserve(static_cast<size_t>(std::min<int64_t>(length, kChunkSize)));
+  const auto total = static_cast<size_t>(length);
+  int64_t idle = 0;
+  while (body.size() < total && !Terminated()) {
+    const size_t want = std::min(total - body.size(), kChunkSize);
+    const auto start = Clock::now();
+    const size_t got = socket_.RecvBuffer(buffer_.get(), want, kBodyReadMs + kBodySleepMs);
+    if (got > 0) {
+      body.append(buffer_.get(), got);
+      idle = 0;
+      continue;
+    }
+    if (Lost()) break;
+    idle += CountedSleep(start, kBodyReadMs, kBodySleepMs);
+    if (idle > budgets_.bodyIdleMs) break;
+  }
+  if (Lost()) return kReceiveLost;
+  if (body.size() < total) return kReceiveIncomplete;
+
+  // 3: the trailer, a line holding "SUCCESS" in any letter case.
+  for (;;) {
+    if (waited >= budgets_.lineWaitMs || Terminated()) return kReceiveNone;
+    const auto start = Clock::now();
+    const std::string line = socket_.RecvLine(kLineReadMs + kLineSleepMs);
+    if (line.empty()) {
+      waited += CountedSleep(start, kLineReadMs, kLineSleepMs);
+    } else if (ContainsSuccess(line)) {
+      break;
+    }
+    if (Lost()) return kReceiveLost;
+  }
+
+  // 4: the package text.
+  std::string raw;
+  if (!ZlibDecompress(body, raw, inflateLimit_)) return kReceiveBadBody;
+  if (raw.empty()) return kReceiveNone;
+  text = IsAscii(raw) ? std::move(raw) : Gb18030ToUtf8(raw);
+  return kReceiveOk;
+}
+
+void PackageChannel::DrainInput() {
+  char scratch[2];
+  while (!Terminated() && socket_.CanRead(kDrainMs)) {
+    if (socket_.RecvBuffer(scratch, sizeof scratch, kDrainMs) == 0) break;
+  }
+}
+
+void PackageChannel::PauseAfterSend(long bytes) {
+  const double factor = std::nearbyint(transferFactor_);  // halves to even
+  const double ms = factor * static_cast<double>(bytes) + 1;
+  if (!(ms > 0)) return;
+  // Slept in slices so that a terminated worker is not held up.
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(ms));
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= until || Terminated()) return;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(until - now, std::chrono::milliseconds(100)));
+  }
+}
+
+bool PackageChannel::SendChunk(const char* data, size_t size, bool waitWritable) {
+  size_t done = 0;
+  while (done < size) {
+    if (Terminated()) return false;
+    if (waitWritable && !socket_.CanWrite(kChunkWritableMs)) {
+      if (Lost()) return false;
+      continue;
+    }
+    const long n = socket_.SendBuffer(data + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+    PauseAfterSend(n);
+  }
+  return true;
+}
+
+bool PackageChannel::SendPackage(std::string_view body) {
+  if (body.empty()) {
+    WriteLog(logPrefix_ + "数据集为空!");
+    return false;
+  }
+  socket_.SetSendTimeout(kSendTimeoutMs);
+
+  // The length line; after the last try the body goes out all the same.
+  const std::string lengthText = std::to_string(body.size());
+  for (int attempt = 0; attempt < kLengthTries; ++attempt) {
+    if (socket_.CanWrite(kLengthWritableMs + kLengthSleepMs)) {
+      socket_.SendText(lengthText, true);
+      break;
+    }
+    if (Lost()) return false;
+  }
+
+  DrainInput();
+
+  const size_t fullChunks = body.size() / kChunkSize;
+  for (size_t k = 0; k < fullChunks; ++k) {
+    if (!SendChunk(body.data() + k * kChunkSize, kChunkSize, true)) return false;
+    if (Lost()) return false;
+  }
+  const size_t rest = body.size() % kChunkSize;
+  if (rest > 0 && !SendChunk(body.data() + fullChunks * kChunkSize, rest, false)) return false;
+  if (Lost()) return false;
+  return socket_.SendText(std::to_string(ByteSum(body)), true);
+}
+
+}  // namespace scr

@@ -1,0 +1,119 @@
+#include "protocol/ZlibCodec.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace scr {
+namespace {
+
+constexpr int kDefaultLevel = 6;  // what zlib's Z_DEFAULT_COMPRESSION stands for
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One compressor and decompressor per thread: they are not thread-safe, and making
+// one costs more than compressing a small package.
+libdeflate_compressor* ThreadCompressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(
+      libdeflate_alloc_compressor(kDefaultLevel));
+  return c.get();
+}
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
+      libdeflate_alloc_decompressor());
+  return d.get();
+}
+
+bool InflateWithZlib(std::string_view data, std::string& out, size_t limit) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  size_t inLeft = data.size();
+  out.clear();
+  size_t produced = 0;
+  int rc = Z_OK;
+  // One byte beyond the limit tells an output of exactly the limit from a larger one.
+  const size_t cap = limit + 1;
+  while (rc != Z_STREAM_END) {
+    if (produced == out.size()) {
+      if (out.size() >= cap) break;
+      const size_t grow = std::max<size_t>(out.size(), size_t{64} << 10);
+      out.resize(std::min(cap, out.size() + grow));
+    }
+    const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
+    const uInt outChunk = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+    zs.avail_in = inChunk;
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    zs.avail_out = outChunk;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    inLeft -= inChunk - zs.avail_in;
+    produced += outChunk - zs.avail_out;
+    if (rc == Z_BUF_ERROR && inLeft == 0 && zs.avail_in == 0) break;  // truncated
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+  }
+  inflateEnd(&zs);
+  out.resize(produced);
+  if (rc != Z_STREAM_END || produced > limit) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ZlibCompress(std::string_view data) {
+  libdeflate_compressor* c = ThreadCompressor();
+  std::string out;
+  out.resize(libdeflate_zlib_compress_bound(c, data.size()));
+  const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+  out.resize(n);
+  return out;
+}
+
+std::string ZlibCompressWithZlib(std::string_view data) {
+  uLongf n = compressBound(static_cast<uLong>(data.size()));
+  std::string out(n, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+  out.resize(n);
+  return out;
+}
+
+bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
+  out.clear();
+  if (data.empty()) return false;
+  // Packages compress about tenfold; a first guess of 16 times the input covers
+  // nearly all of them in one pass.
+  const size_t guess = std::min(limit, std::max<size_t>(data.size() * 16, 4096));
+  out.resize(guess);
+  size_t inUsed = 0;
+  size_t outLen = 0;
+  const libdeflate_result r = libdeflate_zlib_decompress_ex(
+      ThreadDecompressor(), data.data(), data.size(), out.data(), out.size(), &inUsed, &outLen);
+  if (r == LIBDEFLATE_SUCCESS) {
+    out.resize(outLen);
+    return true;
+  }
+  if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
+    out.clear();
+    return false;
+  }
+  return InflateWithZlib(data, out, limit);
+}
+
+int32_t ByteSum(std::string_view data) {
+  uint32_t sum = 0;
+  for (const char c : data) sum += static_cast<unsigned char>(c);
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace scr

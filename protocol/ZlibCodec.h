@@ -1,0 +1,31 @@
+#pragma once
+// Package bodies: the zlib format (RFC 1950) at the default level. Whole buffers are
+// compressed with libdeflate, which is faster than zlib at the same level; a body
+// whose decompressed size is not known is inflated with libdeflate into a buffer
+// sized from the input and, when that is too small, streamed through zlib so that
+// memory grows with the output and stops at the limit.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scr {
+
+// A decompressed package larger than this is refused as a failed decompression.
+inline constexpr size_t kDefaultInflateLimit = size_t{256} << 20;
+
+// zlib-format stream of data at the default level (zlib's level -1, which is 6).
+std::string ZlibCompress(std::string_view data);
+// The same with zlib itself (for comparison and for callers that need zlib's bytes).
+std::string ZlibCompressWithZlib(std::string_view data);
+
+// Decompresses one zlib-format stream into out (replacing its content). False for
+// a damaged or truncated stream, an empty input, or an output above limit. Bytes
+// after the end of the stream are ignored.
+bool ZlibDecompress(std::string_view data, std::string& out, size_t limit = kDefaultInflateLimit);
+
+// Sum of the unsigned values of the bytes, kept in a signed 32-bit integer that
+// wraps on overflow.
+int32_t ByteSum(std::string_view data);
+
+}  // namespace scr

@@ -1,0 +1,78 @@
+#include "protocol/ZlibCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace scr {
+namespace {
+
+std::string Sample(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>("abcdefgh <>\"&0123456789\r\n"[rng() % 26]);
+  return s;
+}
+
+TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
+  for (size_t n : {size_t{1}, size_t{1000}, size_t{3} << 20}) {
+    const std::string text = Sample(n, static_cast<unsigned>(n));
+    for (const std::string& body : {ZlibCompress(text), ZlibCompressWithZlib(text)}) {
+      ASSERT_GE(body.size(), 6u);
+      EXPECT_EQ(static_cast<unsigned char>(body[0]) & 0x0F, 8) << "zlib header, deflate";
+      std::string out;
+      ASSERT_TRUE(ZlibDecompress(body, out));
+      EXPECT_EQ(out, text);
+    }
+  }
+}
+
+TEST(ZlibCodec, LimitBoundsTheOutputOnBothPaths) {
+  // Ten MiB of zeros compress over a thousandfold: the first guess is too small
+  // and the streaming path takes over.
+  const std::string zeros(size_t{10} << 20, '\0');
+  const std::string body = ZlibCompress(zeros);
+  std::string out;
+  EXPECT_TRUE(ZlibDecompress(body, out, zeros.size()));
+  EXPECT_EQ(out.size(), zeros.size());
+  EXPECT_FALSE(ZlibDecompress(body, out, zeros.size() - 1));
+  EXPECT_TRUE(out.empty());
+
+  const std::string small = Sample(100, 1);
+  const std::string smallBody = ZlibCompress(small);
+  EXPECT_TRUE(ZlibDecompress(smallBody, out, 100));
+  EXPECT_FALSE(ZlibDecompress(smallBody, out, 99));
+}
+
+TEST(ZlibCodec, RefusesDamagedInput) {
+  const std::string body = ZlibCompress(Sample(5000, 2));
+  std::string out;
+  EXPECT_FALSE(ZlibDecompress("", out));
+  EXPECT_FALSE(ZlibDecompress("x", out));
+  EXPECT_FALSE(ZlibDecompress(std::string_view(body).substr(0, body.size() - 1), out));
+  std::string bad = body;
+  bad[bad.size() - 1] ^= 1;  // Adler-32
+  EXPECT_FALSE(ZlibDecompress(bad, out));
+  // A truncated stream whose output would exceed the first guess.
+  const std::string big = ZlibCompress(std::string(size_t{4} << 20, 'a'));
+  EXPECT_FALSE(ZlibDecompress(std::string_view(big).substr(0, big.size() - 8), out));
+}
+
+TEST(ZlibCodec, EmptyTextIsAValidStream) {
+  std::string out = "x";
+  EXPECT_TRUE(ZlibDecompress(ZlibCompress(""), out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(ZlibCodec, ByteSumWrapsLikeASigned32BitInteger) {
+  EXPECT_EQ(ByteSum(""), 0);
+  EXPECT_EQ(ByteSum("\x01\xFF"), 256);
+  // 8421505 bytes of 0xFF add up to 2147483775, past the largest signed value.
+  const std::string ff(8421505, '\xFF');
+  EXPECT_EQ(ByteSum(ff), static_cast<int32_t>(2147483775u - 4294967296u));
+  EXPECT_LT(ByteSum(ff), 0);
+}
+
+}  // namespace
+}  // namespace scr
