@@ -132,6 +132,10 @@ void SharedMemory::Release() {
   objectName_.clear();
 }
 
+bool SharedMemory::IsFree() const {
+  return view_ == nullptr || LoadFirst(view_) == '\0';
+}
+
 std::string SharedMemory::ReadBytes() const {
   if (view_ == nullptr) return {};
   const char first = LoadFirst(view_);

@@ -43,6 +43,8 @@ class SharedMemory {
   bool HasView() const { return view_ != nullptr; }
   const std::string& SlotName() const { return slotName_; }
 
+  // Whether the slot holds no text (also true without a view).
+  bool IsFree() const;
   // The bytes up to the first NUL (at most kSize); empty without a view.
   std::string ReadBytes() const;
   // Writes text (cut to kSize - 1 bytes) and its NUL; nothing without a view.

@@ -96,3 +96,23 @@ std::string StoredFromPath(const std::filesystem::path& path) {
 }
 
 }  // namespace scr::conffile
+
+namespace scr::conffile {
+
+std::string_view CutGb18030(std::string_view gb, size_t max) {
+  if (gb.size() <= max) return gb;
+  size_t pos = 0;
+  while (pos < gb.size()) {
+    const auto lead = static_cast<unsigned char>(gb[pos]);
+    size_t len = 1;
+    if (lead >= 0x81 && lead <= 0xFE && pos + 1 < gb.size()) {
+      const auto second = static_cast<unsigned char>(gb[pos + 1]);
+      len = (second >= 0x30 && second <= 0x39) ? 4 : 2;
+    }
+    if (pos + len > max) break;
+    pos += len;
+  }
+  return gb.substr(0, pos);
+}
+
+}  // namespace scr::conffile

@@ -38,3 +38,11 @@ std::filesystem::path PathFromStored(std::string_view gbName);
 std::string StoredFromPath(const std::filesystem::path& path);
 
 }  // namespace scr::conffile
+
+namespace scr::conffile {
+
+// The longest prefix of a GB18030 text of at most max bytes that does not end
+// inside a character (1, 2 or 4 bytes each).
+std::string_view CutGb18030(std::string_view gb, size_t max);
+
+}  // namespace scr::conffile

@@ -1,0 +1,17 @@
+#pragma once
+// One row of the manager's table of service workers, as last published.
+#include <string>
+
+namespace scr {
+
+struct TInstanceInfo {
+  std::string name;
+  int state = 0;  // 1 while a client is served
+  std::string startTime;
+  std::string endTime;
+  std::string requestCount;
+  std::string instance;
+  std::string idleLimit;  // milliseconds
+};
+
+}  // namespace scr
