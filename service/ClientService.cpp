@@ -1,0 +1,205 @@
+#include "service/ClientService.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+
+#include "common/StringUtil.h"
+#include "platform/TcpSocket.h"
+#include "protocol/PackageChannel.h"
+#include "serverconf/BroadMessage.h"
+#include "serverconf/BroadMessageHandler.h"
+#include "service/ConnectionResource.h"
+#include "service/ConnectionToken.h"
+#include "service/TransLog.h"
+
+namespace scr {
+
+TClientService::TClientService(TConnectionResource& slot, TConnectionToken& token,
+                               std::unique_ptr<RequestDispatcher> dispatcher, int64_t idleLimitMs)
+    : slot_(slot),
+      token_(token),
+      dispatcher_(std::move(dispatcher)),
+      slotMessage_(slot.statusMessage),
+      mainMessage_(TBroadMessageHandler::Global().FindMessage(TBroadMessageHandler::kMainAlias)),
+      idleLimitMs_(idleLimitMs) {}
+
+TClientService::~TClientService() {
+  {
+    std::lock_guard lock(token_.Lock());
+    Terminate();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void TClientService::Start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
+}
+
+void TClientService::Resume() {
+  wake_.notify_one();
+}
+
+void TClientService::Terminate() {
+  terminated_ = true;
+  wake_.notify_one();
+}
+
+bool TClientService::Stopping() const {
+  return terminated_ || slot_.stop;
+}
+
+void TClientService::Execute() {
+  WriteTransLog("启动客户代理服务线程。");
+  while (WaitForClient()) {
+    BeginConnection();
+    bool holding = true;
+    while (holding && !Stopping()) {
+      try {
+        holding = ServeOnce();
+      } catch (...) {
+        // A failed step leaves the connection as it was.
+      }
+    }
+  }
+  WriteTransLog("停止客户代理服务线程。");
+  slot_.ended = true;
+  if (socket_) LeaveWhileHolding();
+}
+
+bool TClientService::WaitForClient() {
+  std::unique_lock lock(token_.Lock());
+  wake_.wait(lock, [this] { return Stopping() || slot_.socket != nullptr; });
+  if (Stopping()) return false;
+  socket_ = slot_.socket.get();
+  return true;
+}
+
+void TClientService::BeginConnection() {
+  // A new client starts from nothing: no handshake, no instance, no user.
+  statusStarted_ = false;
+  requestCounter_ = 0;
+  idleCounter_ = 0;
+  clientAddress_ = socket_->PeerAddress();
+  if (dispatcher_) dispatcher_->Reset();
+  channel_ = std::make_unique<PackageChannel>(*socket_, std::string(kTransPrefix));
+  channel_->SetTerminated([this] { return Stopping(); });
+}
+
+void TClientService::StartStatus() {
+  {
+    std::lock_guard lock(token_.Lock());
+    slot_.localId = dispatcher_->LocalId();
+    slot_.clientAddress = clientAddress_;
+    slot_.transferFactor = dispatcher_->TransferFactor();
+  }
+  if (slotMessage_) slotMessage_->MarkBusy();
+  statusStarted_ = true;
+}
+
+bool TClientService::ServeOnce() {
+  if (!statusStarted_ && dispatcher_ && dispatcher_->HandshakeDone()) StartStatus();
+  const int limit = static_cast<int>(std::min<int64_t>(idleLimitMs_, INT32_MAX));
+  if (mainMessage_) mainMessage_->SetIdleLimit(limit);
+  if (slotMessage_) slotMessage_->SetIdleLimit(limit);
+
+  bool failed = false;
+  if (socket_->CanRead(kPollMs)) {
+    failed = !ReceiveAndAnswer();
+  } else {
+    idleCounter_ += kPollMs;
+  }
+
+  const bool lost = IsConnectionLost(socket_->LastError());
+  const bool idleOut = idleCounter_ >= idleLimitMs_;
+  const bool disconnect = dispatcher_ && dispatcher_->DisconnectRequested();
+  if (!lost && !idleOut && !disconnect && !failed) return true;
+  EndConnection(idleOut, disconnect);
+  return false;
+}
+
+// False when the package could not be received or processed: the stream is out of
+// step or the client is hostile, so the connection ends whatever the idle limit.
+bool TClientService::ReceiveAndAnswer() {
+  std::string text;
+  channel_->ReceivePackage(text);
+  idleCounter_ = 0;
+  if (TrimView(text).empty()) {
+    idleCounter_ += kSilenceLimit;
+    return false;
+  }
+  ++requestCounter_;
+  if (dispatcher_->HandshakeDone() && slotMessage_)
+    slotMessage_->SetInstance(dispatcher_->InstanceName());
+  bool processed = true;
+  try {
+    dispatcher_->Dispatch(text, [this](std::string_view body) {
+      channel_->SetTransferFactor(dispatcher_->TransferFactor());
+      return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
+    });
+  } catch (const std::exception& e) {
+    WriteTransLog(std::string("请求处理失败:") + e.what());
+    processed = false;
+  }
+  {
+    std::lock_guard lock(token_.Lock());
+    slot_.requestCount = requestCounter_;
+  }
+  if (slotMessage_) slotMessage_->SetRequestCount(requestCounter_);
+  const std::string localId = dispatcher_->LocalId();
+  bool changed = false;
+  {
+    std::lock_guard lock(token_.Lock());
+    if (localId != slot_.localId) {
+      slot_.localId = localId;
+      changed = true;
+    }
+  }
+  if (changed) {
+    WriteTransLog("do cleaning..." + localId);
+    WriteTransLog("end do cleaning.");
+  }
+  return processed;
+}
+
+void TClientService::EndConnection(bool idleOut, bool disconnect) {
+  try {
+    if (slotMessage_) {
+      slotMessage_->MarkFree();
+      slotMessage_->SetInstance("");
+      slotMessage_->SetIdleLimit(0);
+    }
+  } catch (...) {
+  }
+  if (idleOut)
+    WriteTransLog(std::to_string(idleCounter_) + ":" + std::to_string(idleLimitMs_) +
+                  "客户端: " + clientAddress_ + " 连接断开或超时");
+  if (!disconnect) WriteTransLog("网络错误！");
+  channel_.reset();
+  std::lock_guard lock(token_.Lock());
+  token_.ReleaseBusyLocked();
+  requestCounter_ = 0;
+  idleCounter_ = 0;
+  socket_ = nullptr;
+  slot_.busy = false;
+  if (slot_.socket) slot_.socket->Close();
+  slot_.socket.reset();
+  if (slotMessage_) {
+    slotMessage_->MarkFree();
+    slotMessage_->SetRequestCount(slot_.requestCount);
+  }
+}
+
+// The thread ends while it still holds a client (the service stops).
+void TClientService::LeaveWhileHolding() {
+  channel_.reset();
+  std::lock_guard lock(token_.Lock());
+  token_.ReleaseBusyLocked();
+  socket_ = nullptr;
+  slot_.busy = false;
+  if (slot_.socket) slot_.socket->Close();
+  slot_.socket.reset();
+}
+
+}  // namespace scr

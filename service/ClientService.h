@@ -1,0 +1,78 @@
+#pragma once
+// The worker thread of one connection slot. It waits (suspended) until the registry
+// gives its slot a client, serves that client one package at a time until the client
+// disconnects, the network fails or the client stays idle too long, releases the slot
+// and waits again.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "service/RequestDispatcher.h"
+
+namespace scr {
+
+class PackageChannel;
+class TBroadMessage;
+class TConnectionResource;
+class TConnectionToken;
+class TcpSocket;
+
+class TClientService {
+ public:
+  // The counted wait for input of one step, and what a readable socket that yields
+  // no package adds to the idle counter (the receive silence limit).
+  static constexpr int kPollMs = 30;
+  static constexpr int64_t kSilenceLimit = 500000;
+
+  TClientService(TConnectionResource& slot, TConnectionToken& token,
+                 std::unique_ptr<RequestDispatcher> dispatcher, int64_t idleLimitMs);
+  // Terminates the thread and waits for it.
+  ~TClientService();
+  TClientService(const TClientService&) = delete;
+  TClientService& operator=(const TClientService&) = delete;
+
+  // Starts the thread; it waits for a client.
+  void Start();
+  // Wakes the thread after its slot got a client. Call under the registry lock.
+  void Resume();
+  // Tells the thread to end. Call under the registry lock.
+  void Terminate();
+
+  int64_t IdleLimit() const { return idleLimitMs_; }
+
+ private:
+  void Execute();
+  bool WaitForClient();
+  void BeginConnection();
+  // One step of serving the current client; false once the connection has ended.
+  bool ServeOnce();
+  void StartStatus();
+  bool ReceiveAndAnswer();
+  void EndConnection(bool idleOut, bool disconnect);
+  void LeaveWhileHolding();
+  bool Stopping() const;
+
+  TConnectionResource& slot_;
+  TConnectionToken& token_;
+  std::unique_ptr<RequestDispatcher> dispatcher_;
+  std::shared_ptr<TBroadMessage> slotMessage_;
+  std::shared_ptr<TBroadMessage> mainMessage_;
+  const int64_t idleLimitMs_;
+
+  // Per connection.
+  TcpSocket* socket_ = nullptr;
+  std::unique_ptr<PackageChannel> channel_;
+  std::string clientAddress_;
+  bool statusStarted_ = false;
+  int requestCounter_ = 0;
+  int64_t idleCounter_ = 0;
+
+  std::atomic<bool> terminated_{false};
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+}  // namespace scr

@@ -1,0 +1,40 @@
+#pragma once
+// One connection slot: the accepted client it holds while busy, its worker thread
+// and its status message. Slots are numbered 1, 2, 3, ... in creation order and live
+// until the process ends.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/TcpSocket.h"
+
+namespace scr {
+
+class TBroadMessage;
+class TClientService;
+
+class TConnectionResource {
+ public:
+  explicit TConnectionResource(int number);
+  ~TConnectionResource();
+  TConnectionResource(const TConnectionResource&) = delete;
+  TConnectionResource& operator=(const TConnectionResource&) = delete;
+
+  // Fields below the first group are guarded by the registry lock.
+  const int number;
+  std::shared_ptr<TBroadMessage> statusMessage;  // registered under the slot number
+
+  bool busy = false;
+  std::unique_ptr<TcpSocket> socket;  // the accepted connection while busy
+  std::atomic<bool> stop{false};      // set by TerminateAll
+  std::atomic<bool> ended{false};     // set by the worker when its thread ends
+  std::string localId;
+  std::string clientAddress;
+  int requestCount = 0;
+  double transferFactor = 0;
+
+  // Declared last: destroyed (joined) first, while the fields it uses still exist.
+  std::unique_ptr<TClientService> worker;
+};
+
+}  // namespace scr

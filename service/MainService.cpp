@@ -1,0 +1,150 @@
+#include "service/MainService.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <exception>
+
+#include "common/Log.h"
+#include "serverconf/BroadMessage.h"
+#include "serverconf/BroadMessageHandler.h"
+#include "service/ClientService.h"
+
+namespace scr {
+namespace {
+
+// The pass waits this long for a connection: the accept poll and the pause of a pass.
+constexpr int kAcceptWaitMs = 150;
+constexpr int kRefuseDelayMs = 50;
+
+}  // namespace
+
+TMainService::TMainService(std::string serverIp, std::string port, TConnectionToken& token,
+                           DispatcherFactory dispatcherFactory)
+    : serverIp_(std::move(serverIp)),
+      port_(std::move(port)),
+      token_(token),
+      dispatcherFactory_(std::move(dispatcherFactory)),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TMainService::~TMainService() {
+  Terminate();
+  if (thread_.joinable()) thread_.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void TMainService::AddWorkers(int idleSeconds, int timeout) {
+  std::lock_guard lock(workersMutex_);
+  idleSeconds_ = idleSeconds;
+  timeout_ = timeout;
+  if (token_.BusyCount() < maxLinks_) {
+    for (int i = 0; i < kWorkersPerStep; ++i) {
+      int number = token_.PoolSize() + 1;
+      auto slot = std::make_unique<TConnectionResource>(number);
+      slot->statusMessage = std::make_shared<TBroadMessage>(std::to_string(number));
+      TBroadMessageHandler::Global().RegisterMessage(std::to_string(number), slot->statusMessage);
+      TConnectionResource& added = token_.AddSlot(std::move(slot));
+      DispatcherContext context;
+      context.slotText = std::to_string(number);
+      context.mainMessage =
+          TBroadMessageHandler::Global().FindMessage(TBroadMessageHandler::kMainAlias);
+      context.statementTimeout = timeout;
+      auto worker = std::make_unique<TClientService>(added, token_, dispatcherFactory_(context),
+                                                     int64_t(idleSeconds) * 1000);
+      TClientService& started = *worker;
+      {
+        std::lock_guard slotLock(token_.Lock());
+        added.worker = std::move(worker);
+      }
+      started.Start();
+    }
+  }
+  if (!realtimeStarted_) {
+    realtimeStarted_ = true;
+    if (realtimeStarter_) realtimeStarter_();
+  }
+}
+
+void TMainService::Resume() {
+  if (thread_.joinable() || terminated_) return;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TMainService::Terminate() {
+  terminated_ = true;
+  uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof(one));
+  std::lock_guard lock(stateMutex_);
+  stateChanged_.notify_all();
+}
+
+bool TMainService::WaitListening(int timeoutMs, std::string& error) {
+  std::unique_lock lock(stateMutex_);
+  stateChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [this] { return firstPassDone_ || terminated_; });
+  if (!firstPassDone_) {
+    error = "the listener did not start";
+    return false;
+  }
+  if (listening_ == 0) {
+    error = bindError_.empty() ? "no address to listen on" : bindError_;
+    return false;
+  }
+  return true;
+}
+
+void TMainService::Execute() {
+  WriteLog("传输服务已经启动.");
+  while (!terminated_) {
+    try {
+      Pass();
+    } catch (...) {
+      // A pass never ends the listener.
+    }
+  }
+  demon_.CloseAll();
+}
+
+void TMainService::Pass() {
+  try {
+    demon_.BindAddresses(info_.ListenAddresses(), port_);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("启动传输服务出现错误:") + e.what());
+  }
+  if (!firstPassDone_) {
+    std::lock_guard lock(stateMutex_);
+    firstPassDone_ = true;
+    listening_ = demon_.ListeningCount();
+    bindError_ = demon_.LastBindError();
+    stateChanged_.notify_all();
+  }
+  TcpSocket client = demon_.AcceptOne(kAcceptWaitMs, wakeFd_);
+  if (client.IsOpen()) Accepted(std::move(client));
+}
+
+void TMainService::Accepted(TcpSocket client) {
+  int busy = token_.BusyCount();
+  if (busy < maxLinks_) {
+    if (busy == token_.PoolSize()) {
+      int idle, timeout;
+      {
+        std::lock_guard lock(workersMutex_);
+        idle = idleSeconds_;
+        timeout = timeout_;
+      }
+      AddWorkers(idle, timeout);
+    }
+    try {
+      token_.AssignSocket(std::make_unique<TcpSocket>(std::move(client)));
+    } catch (...) {
+    }
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRefuseDelayMs));
+  client.Close();
+  WriteLog("系统当前连接数:" + std::to_string(busy));
+  WriteLog("达到最大连接数!");
+}
+
+}  // namespace scr

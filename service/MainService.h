@@ -1,0 +1,82 @@
+#pragma once
+// The listener thread: binds the service port on every local IPv4 address, accepts
+// clients and hands each to a free worker slot, growing the pool by ten workers
+// whenever all are busy, up to the connection limit.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "service/ConnectionToken.h"
+#include "service/DemonSocket.h"
+#include "service/InfoFactory.h"
+#include "service/RequestDispatcher.h"
+
+namespace scr {
+
+class TMainService {
+ public:
+  static constexpr int kDefaultMaxLinks = 20;
+  static constexpr int kWorkersPerStep = 10;
+  static constexpr int kDefaultIdleSeconds = 120;
+
+  // Created suspended: nothing listens before Resume.
+  TMainService(std::string serverIp, std::string port, TConnectionToken& token,
+               DispatcherFactory dispatcherFactory);
+  // Terminates the thread and waits for it.
+  ~TMainService();
+  TMainService(const TMainService&) = delete;
+  TMainService& operator=(const TMainService&) = delete;
+
+  void SetMaxLinks(int limit) { maxLinks_ = limit; }
+  int MaxLinks() const { return maxLinks_; }
+  // Remembers the idle limit and statement time-out and, below the connection limit,
+  // creates ten more worker slots. The first call also runs the real-time starter.
+  void AddWorkers(int idleSeconds, int timeout);
+  // Runs once, on the first AddWorkers call (the change-notification threads).
+  void SetRealtimeStarter(std::function<void()> starter) { realtimeStarter_ = std::move(starter); }
+
+  void Resume();
+  // Asks the thread to leave its loop; it ends within one pass.
+  void Terminate();
+  // Waits until the first pass has bound its addresses. True when at least one
+  // address listens; otherwise error holds the reason.
+  bool WaitListening(int timeoutMs, std::string& error);
+
+  const std::string& ServerIP() const { return serverIp_; }
+  const std::string& Port() const { return port_; }
+
+ private:
+  void Execute();
+  void Pass();
+  void Accepted(TcpSocket client);
+
+  std::string serverIp_;
+  std::string port_;
+  TConnectionToken& token_;
+  DispatcherFactory dispatcherFactory_;
+  std::function<void()> realtimeStarter_;
+
+  std::atomic<int> maxLinks_{kDefaultMaxLinks};
+  std::mutex workersMutex_;
+  int idleSeconds_ = kDefaultIdleSeconds;
+  int timeout_ = 0;
+  bool realtimeStarted_ = false;
+
+  TDemonSocket demon_;
+  TInfoFactory info_;
+  std::atomic<bool> terminated_{false};
+  int wakeFd_ = -1;
+  std::thread thread_;
+
+  std::mutex stateMutex_;
+  std::condition_variable stateChanged_;
+  bool firstPassDone_ = false;
+  int listening_ = 0;
+  std::string bindError_;
+};
+
+}  // namespace scr

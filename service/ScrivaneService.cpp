@@ -1,0 +1,115 @@
+#include "service/ScrivaneService.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "common/Log.h"
+#include "platform/Registry.h"
+#include "platform/ServiceApplication.h"
+#include "serverconf/BroadMessage.h"
+#include "serverconf/BroadMessageHandler.h"
+#include "serverconf/InstanceCollection.h"
+#include "serverconf/MessageDemonService.h"
+#include "serverconf/UserInfoHandler.h"
+#include "service/ConnectionToken.h"
+#include "service/MainService.h"
+
+namespace scr {
+namespace {
+
+void SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+TScrivaneService::TScrivaneService(ServiceApplication& application, Options options)
+    : application_(application), options_(std::move(options)) {}
+
+TScrivaneService::~TScrivaneService() {
+  publisher_.reset();
+  listener_.reset();
+  token_.reset();
+}
+
+void TScrivaneService::Post(std::string_view line) {
+  if (mainMessage_) mainMessage_->PostLine(line);
+}
+
+void TScrivaneService::ServiceCreate() {
+  WriteLog("开始启动服务....");
+  running_ = false;
+
+  servicePath_ = options_.servicePath ? *options_.servicePath : ReadServicePath();
+  folders_ = ServerFolders::FromServicePath(servicePath_);
+  SetLogFolder(folders_.logs);
+
+  TInstanceCollection::Global().Load(folders_.instances);
+  TUserInfoHandler::Global().Load(folders_.users);
+
+  auto& handler = TBroadMessageHandler::Global();
+  mainMessage_ = std::make_shared<TBroadMessage>(TBroadMessageHandler::kMainMessageName);
+  handler.RegisterMessage(TBroadMessageHandler::kMainMessageName, mainMessage_);
+  Post("获取服务配置参数...");
+
+  params_ = TRegRecord{};
+  params_.Load(folders_.paramFile);
+  if (options_.port) params_.TransPort = *options_.port;
+
+  handler.RegisterMessage(TBroadMessageHandler::kMainAlias, mainMessage_);
+
+  if (!token_) token_ = std::make_unique<TConnectionToken>();
+  if (!listener_)
+    listener_ = std::make_unique<TMainService>(params_.ServerIP, params_.TransPort, *token_,
+                                               options_.dispatcherFactory);
+  listener_->SetMaxLinks(params_.MaxConnections);
+  listener_->AddWorkers(params_.TransMaxWaitTime, params_.TimeOut);
+
+  publisher_ = std::make_unique<TMessageDemonService>(params_.MinMem);
+  WriteLog("服务已启动...");
+}
+
+void TScrivaneService::ServiceStart(bool& started) {
+  Post("开始启动服务...");
+  listener_->Resume();
+  publisher_->Resume();
+  // Started means clients can connect: the listener's first pass has bound the port.
+  if (!listener_->WaitListening(kListenWaitMs, startError_)) {
+    started = false;
+    return;
+  }
+  Post("启动服务完成.");
+  started = true;
+  running_ = true;
+}
+
+void TScrivaneService::ServiceExecute() {
+  while (!application_.Terminated()) {
+    try {
+      application_.ProcessRequests(kStepMs);
+    } catch (...) {
+      // One failed step does not end the loop.
+    }
+  }
+}
+
+void TScrivaneService::ServiceStop(bool& stopped) {
+  try {
+    running_ = false;
+    Post("停止服务......");
+    if (listener_) listener_->Terminate();
+    if (token_) {
+      token_->TerminateAll();
+      while (token_->BusyCount() >= 1) SleepMs(kStopPollMs);
+    }
+    Post("已停止.");
+    SleepMs(options_.stopPauseMs);
+    if (publisher_) publisher_->Terminate();
+    SleepMs(options_.stopPauseMs);
+  } catch (...) {
+  }
+  stopped = true;
+}
+
+}  // namespace scr

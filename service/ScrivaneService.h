@@ -1,0 +1,71 @@
+#pragma once
+// The service module of scrivanesrv: builds the service from its configuration,
+// lets the listener run, runs the 200 ms loop of the service thread and stops in
+// order. It owns the process-wide objects of the service.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ServiceModule.h"
+#include "serverconf/RegRecord.h"
+#include "serverconf/ServerFolders.h"
+#include "service/RequestDispatcher.h"
+
+namespace scr {
+
+class ServiceApplication;
+class TBroadMessage;
+class TConnectionToken;
+class TMainService;
+class TMessageDemonService;
+
+class TScrivaneService : public ServiceModule {
+ public:
+  static constexpr const char* kServiceName = "ScrivaneService";
+  static constexpr const char* kDisplayName = "ScrivaneService";
+  static constexpr int kStepMs = 200;
+  static constexpr int kStopPollMs = 100;
+  static constexpr int kListenWaitMs = 10000;
+
+  struct Options {
+    std::optional<std::string> servicePath;  // in place of the registry's servicepath
+    std::optional<std::string> port;         // in place of TransPort, for this run
+    DispatcherFactory dispatcherFactory;     // the request processor of every worker
+    int stopPauseMs = 1000;                  // the two pauses of the stop sequence
+  };
+
+  TScrivaneService(ServiceApplication& application, Options options);
+  ~TScrivaneService() override;
+
+  void ServiceCreate() override;
+  void ServiceStart(bool& started) override;
+  void ServiceStop(bool& stopped) override;
+  void ServiceExecute() override;
+  std::string StartError() const override { return startError_; }
+
+  bool Running() const { return running_; }
+  const TRegRecord& Params() const { return params_; }
+  const ServerFolders& Folders() const { return folders_; }
+  TConnectionToken* Token() const { return token_.get(); }
+  TMainService* Listener() const { return listener_.get(); }
+
+ private:
+  void Post(std::string_view line);
+
+  ServiceApplication& application_;
+  Options options_;
+  std::atomic<bool> running_{false};
+  std::string servicePath_;
+  ServerFolders folders_;
+  TRegRecord params_;
+  std::string startError_;
+  std::shared_ptr<TBroadMessage> mainMessage_;
+  // Declared in the order they may be destroyed in reverse: the listener refers to
+  // the registry, the publisher to the messages.
+  std::unique_ptr<TConnectionToken> token_;
+  std::unique_ptr<TMainService> listener_;
+  std::unique_ptr<TMessageDemonService> publisher_;
+};
+
+}  // namespace scr
