@@ -1,0 +1,193 @@
+#include "common/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace scr {
+namespace {
+
+using SystemClock = std::chrono::system_clock;
+
+// Lines kept while no folder is known; a program that never sets one (the
+// client programs) must not grow without end.
+constexpr size_t kMaxLinesWithoutFolder = 100000;
+
+std::tm LocalTime(SystemClock::time_point when) {
+  const std::time_t t = SystemClock::to_time_t(when);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return tm;
+}
+
+std::string StampedLine(SystemClock::time_point when, std::string_view text) {
+  const std::tm tm = LocalTime(when);
+  char stamp[64];
+  std::snprintf(stamp, sizeof(stamp), "<%04d-%02d-%02d %02d:%02d:%02d>", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string line(stamp);
+  line.append(text).push_back('\n');
+  return line;
+}
+
+std::string FileNameFor(SystemClock::time_point when) {
+  const std::tm tm = LocalTime(when);
+  char name[64];
+  std::snprintf(name, sizeof(name), "log%04d%02d%02d.txt", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday);
+  return name;
+}
+
+// Appends the lines to the file of the current date in one write. A failure
+// loses these lines, never the caller's time.
+void AppendLines(const std::filesystem::path& folder, SystemClock::time_point now,
+                 const std::deque<std::string>& lines) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path file = folder / FileNameFor(now);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::string text;
+  for (const auto& line : lines) text += line;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+class LogService {
+ public:
+  void Write(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (!writer_.joinable()) {
+      writer_ = std::thread([this] { Run(); });
+      std::atexit(StopLog);
+    }
+    if (!hasFolder_ && queue_.size() >= kMaxLinesWithoutFolder) return;
+    queue_.push_back(StampedLine(Now(), text));
+    ++queued_;
+    wake_.notify_one();
+  }
+
+  void SetFolder(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    folder_ = folder;
+    hasFolder_ = true;
+    wake_.notify_one();
+  }
+
+  void Flush() {
+    std::unique_lock lock(mutex_);
+    if (!hasFolder_ || !writer_.joinable()) return;
+    const uint64_t target = queued_;
+    done_.wait(lock, [&] { return written_ >= target || stopped_; });
+  }
+
+  void Stop() {
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+      done_.wait(lock, [&] { return stopped_; });
+      return;
+    }
+    stopping_ = true;
+    wake_.notify_one();
+    std::thread writer = std::move(writer_);
+    lock.unlock();
+    if (writer.joinable()) writer.join();
+    lock.lock();
+    queue_.clear();
+    stopped_ = true;
+    done_.notify_all();
+  }
+
+  void SetClock(LogClock clock) {
+    std::lock_guard lock(clockMutex_);
+    clock_ = std::move(clock);
+  }
+
+ private:
+  SystemClock::time_point Now() {
+    std::lock_guard lock(clockMutex_);
+    return clock_ ? clock_() : SystemClock::now();
+  }
+
+  // Takes every waiting line at once and writes them in arrival order; the file
+  // is chosen by the date at which the flush starts.
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (hasFolder_ && !queue_.empty()); });
+      if (!hasFolder_ || queue_.empty()) break;  // stopping, nothing (more) to write
+      std::deque<std::string> batch;
+      batch.swap(queue_);
+      const std::filesystem::path folder = folder_;
+      lock.unlock();
+      AppendLines(folder, Now(), batch);
+      lock.lock();
+      written_ += batch.size();
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // lines or a folder arrived, or stop
+  std::condition_variable done_;  // lines were written, or the writer stopped
+  std::deque<std::string> queue_;
+  uint64_t queued_ = 0;
+  uint64_t written_ = 0;
+  std::filesystem::path folder_;
+  bool hasFolder_ = false;
+  bool stopping_ = false;
+  bool stopped_ = false;
+  std::thread writer_;
+
+  std::mutex clockMutex_;
+  LogClock clock_;
+};
+
+// Never destroyed: threads may still log while the process exits, after the
+// writer was stopped (their lines are then ignored).
+LogService& Service() {
+  alignas(LogService) static unsigned char storage[sizeof(LogService)];
+  static LogService* service = ::new (storage) LogService();
+  return *service;
+}
+
+}  // namespace
+
+void WriteLog(std::string_view text) {
+  Service().Write(text);
+}
+
+void SetLogFolder(const std::filesystem::path& folder) {
+  Service().SetFolder(folder);
+}
+
+void FlushLog() {
+  Service().Flush();
+}
+
+void StopLog() {
+  Service().Stop();
+}
+
+void SetLogClock(LogClock clock) {
+  Service().SetClock(std::move(clock));
+}
+
+}  // namespace scr
