@@ -1,0 +1,387 @@
+#include "client/ResponseReader.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "common/StringUtil.h"
+#include "protocol/XmlScanner.h"
+
+namespace scr {
+namespace {
+
+// Reading states; the section states only rise.
+enum State : int {
+  kPackage = 2,
+  kVerifyCode = 3,
+  kResultCode = 4,
+  kErrorCode = 5,
+  kErrorInfo = 6,
+  kSysTime = 7,
+  kRecordSet = 8,
+  kRecordCount = 9,
+  kStruct = 10,
+  kRecord = 11,
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::optional<double> ParseDouble(std::string_view text, char separator) {
+  std::string normal;
+  if (separator != '.') {
+    if (text.find('.') != std::string_view::npos) return std::nullopt;
+    normal.assign(text);
+    for (char& c : normal) {
+      if (c == separator) c = '.';
+    }
+    text = normal;
+  }
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// One attribute of a row element, value decoded.
+struct RowAttribute {
+  std::string_view name;
+  std::string value;
+};
+
+// Parses the attributes of a tag from pos (just after its name) to its ">".
+// Returns the position after the tag, or npos when the tag never closes; selfClosed
+// tells an empty-element tag.
+size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttribute>& attrs,
+                          bool& selfClosed) {
+  attrs.clear();
+  selfClosed = false;
+  const size_t n = text.size();
+  while (pos < n) {
+    while (pos < n && IsBlank(text[pos])) ++pos;
+    if (pos >= n) break;
+    if (text[pos] == '>') return pos + 1;
+    if (text[pos] == '/' && pos + 1 < n && text[pos + 1] == '>') {
+      selfClosed = true;
+      return pos + 2;
+    }
+    const size_t nameStart = pos;
+    while (pos < n && !IsBlank(text[pos]) && text[pos] != '=' && text[pos] != '>') ++pos;
+    RowAttribute attr;
+    attr.name = text.substr(nameStart, pos - nameStart);
+    if (attr.name.empty()) {
+      ++pos;  // a stray character
+      continue;
+    }
+    size_t look = pos;
+    while (look < n && IsBlank(text[look])) ++look;
+    if (look < n && text[look] == '=') {
+      pos = look + 1;
+      while (pos < n && IsBlank(text[pos])) ++pos;
+      if (pos < n && (text[pos] == '"' || text[pos] == '\'')) {
+        const char quote = text[pos];
+        const size_t valueStart = ++pos;
+        // The value ends at the first matching quote followed by blanks and then the
+        // end of the tag or another name= pair, so a stray quote does not cut it.
+        size_t close = text.find(quote, pos);
+        while (close != std::string_view::npos) {
+          size_t after = close + 1;
+          while (after < n && IsBlank(text[after])) ++after;
+          if (after >= n || text[after] == '>' || text.substr(after, 2) == "/>") break;
+          size_t eq = after;
+          while (eq < n && !IsBlank(text[eq]) && text[eq] != '=' && text[eq] != '>' &&
+                 text[eq] != quote)
+            ++eq;
+          if (eq < n && eq > after && text[eq] == '=') break;
+          close = text.find(quote, close + 1);
+        }
+        if (close == std::string_view::npos) return std::string_view::npos;
+        XmlScanner::DecodeEntities(text.substr(valueStart, close - valueStart), attr.value);
+        pos = close + 1;
+      } else {
+        const size_t valueStart = pos;
+        while (pos < n && !IsBlank(text[pos]) && text[pos] != '>') ++pos;
+        XmlScanner::DecodeEntities(text.substr(valueStart, pos - valueStart), attr.value);
+      }
+    }
+    attrs.push_back(std::move(attr));
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ResponseReader::UnescapeValue(std::string_view text) {
+  std::string out = ReplaceAll(TrimView(text), "&l&t;", "<");
+  out = ReplaceAll(out, "&g&t;", ">");
+  return ReplaceAll(out, "&q&u;", "\"");
+}
+
+void ResponseReader::ReadResponse(std::string_view text) {
+  state_ = 0;
+  currentTag_.clear();
+  checkCode_.clear();
+  rec_.Clear();
+  const std::string_view body = TrimView(text);
+  XmlScanner scanner(body);
+  for (;;) {
+    switch (scanner.Next()) {
+      case XmlScanner::Event::End:
+        return;
+      case XmlScanner::Event::StartTag:
+        if (XmlScanner::SameName(TrimView(scanner.Name()), "RECORD")) {
+          // From the first row on, every start tag but RECORD is a column.
+          ReadRows(body, scanner.Offset());
+          return;
+        }
+        OnStartTag(scanner);
+        break;
+      case XmlScanner::Event::Content:
+        OnContent(scanner.Text());
+        break;
+      default:
+        break;  // declarations, end tags and empty-element tags are not read
+    }
+  }
+}
+
+void ResponseReader::OnStartTag(const XmlScanner& scanner) {
+  const std::string_view name = TrimView(scanner.Name());
+  currentTag_ = UpperAscii(name);
+  const auto& attrs = scanner.Attributes();
+  if (IEquals(name, "recorddata") && !attrs.empty()) {
+    if (recordDataSink_) recordDataSink_(attrs.front().value);
+    return;
+  }
+  if (IEquals(name, "filedata") && !attrs.empty()) {
+    if (fileSink_) fileSink_(attrs.front().value);
+    return;
+  }
+  if (IEquals(name, "recordinfo")) {
+    if (const auto* a = scanner.FindAttributeExact("recorddatasize")) {
+      if (auto v = ParseInt64(TrimView(a->value))) recordDataSize_ = *v;
+    }
+  }
+  if (currentTag_ == "FILEINFO") {
+    if (const auto* a = scanner.FindAttributeExact("docid")) {
+      fileDocId_.assign(a->value);
+      rec_.docId.assign(a->value);
+    }
+    if (const auto* a = scanner.FindAttributeExact("crccode")) {
+      if (auto v = ParseInt64(TrimView(a->value))) fileCrc_ = *v;
+    }
+    if (const auto* a = scanner.FindAttributeExact("filesize")) {
+      if (auto v = ParseInt64(TrimView(a->value))) fileSize_ = *v;
+    }
+    if (const auto* a = scanner.FindAttributeExact("extname")) fileExt_.assign(a->value);
+  }
+  auto rise = [this](int to) {
+    if (state_ < to) state_ = to;
+  };
+  if (currentTag_ == "PACKAGE") {
+    rec_.packageSeen = true;
+    state_ = kPackage;
+  } else if (currentTag_ == "RESULTCODE") {
+    rise(kResultCode);
+  } else if (currentTag_ == "VERIFYCODE") {
+    if (state_ < kErrorCode) state_ = kVerifyCode;
+  } else if (currentTag_ == "ERRORCODE") {
+    rise(kErrorCode);
+  } else if (currentTag_ == "ERRORINFO") {
+    rise(kErrorInfo);
+  } else if (currentTag_ == "SYS_TIME") {
+    rise(kSysTime);
+  } else if (currentTag_ == "RECORDSET") {
+    rise(kRecordSet);
+  } else if (currentTag_ == "RECORDCOUNT") {
+    rise(kRecordCount);
+  } else if (currentTag_ == "STRUCT") {
+    rise(kStruct);
+  }
+}
+
+void ResponseReader::OnContent(std::string_view text) {
+  switch (state_) {
+    case kPackage:
+      rec_.packageSeen = true;
+      break;
+    case kVerifyCode:
+      checkCode_.assign(TrimView(text));
+      break;
+    case kResultCode:
+      rec_.resultText.assign(text);
+      break;
+    case kErrorCode:
+      if (auto v = ParseInt32(TrimView(text))) rec_.errorCode = *v;
+      break;
+    case kErrorInfo:
+      rec_.errorText.assign(text);
+      break;
+    case kSysTime:
+      rec_.systemTime.assign(text);
+      break;
+    case kRecordCount:
+      if (auto v = ParseInt64(TrimView(text))) rec_.totalRecords = *v;
+      break;
+    case kStruct: {
+      TPaxFields& columns = rec_.Structure();
+      if (currentTag_ == "NAME") {
+        TPaxField column;
+        column.name.assign(text);
+        columns.Add(std::move(column));
+      } else if (columns.Count() == 0) {
+        break;
+      } else if (currentTag_ == "TYPE") {
+        if (auto v = ParseInt32(TrimView(text))) columns.Last().dataType = *v;
+      } else if (currentTag_ == "SIZE") {
+        if (auto v = ParseInt32(TrimView(text))) columns.Last().size = *v;
+      } else if (currentTag_ == "ISNULL") {
+        columns.Last().nullable = text.find("TRUE") != std::string_view::npos;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ResponseReader::SetValue(TPaxField& field, std::string_view value) const {
+  if (value == "null") {
+    // The writer's mark of a null. A text column that is not null really holds
+    // the word.
+    if (!(IsTextType(field.dataType) && !field.nullable)) {
+      field.value = int64_t{0};
+      return;
+    }
+  }
+  switch (field.dataType) {
+    case 2:
+    case 3:
+    case 4:
+      if (auto v = ParseInt64(value)) field.value = *v;
+      break;
+    case 6:
+    case 7:
+    case 8:
+      if (auto v = ParseDouble(value, decimalSeparator_)) field.value = *v;
+      break;
+    default:
+      field.value = std::string(value);
+  }
+}
+
+void ResponseReader::ReadRows(std::string_view text, size_t pos) {
+  state_ = kRecord;
+  TPaxFields* row = &rec_.AddRecord();
+  size_t element = 0;  // position of the next column element in the row
+  std::vector<RowAttribute> attrs;
+  const size_t n = text.size();
+  while (pos < n) {
+    pos = text.find('<', pos);
+    if (pos == std::string_view::npos) return;
+    const std::string_view rest = text.substr(pos + 1);
+    if (rest.empty()) return;
+    if (IStartsWith(rest, "RECORD") &&
+        (rest.size() == 6 || IsBlank(rest[6]) || rest[6] == '>' || rest[6] == '/')) {
+      const size_t close = text.find('>', pos);
+      if (close == std::string_view::npos) return;
+      pos = close + 1;
+      if (text[close - 1] == '/') continue;  // empty-element tags are not read
+      row = &rec_.AddRecord();
+      element = 0;
+      continue;
+    }
+    // The column expected here, matched on the raw text so that any name will do.
+    std::string_view name;
+    TPaxField* field = nullptr;
+    if (element < row->Count()) {
+      const std::string_view expected = row->Item(element).name;
+      if (!expected.empty() && IStartsWith(rest, expected) &&
+          (rest.size() == expected.size() || IsBlank(rest[expected.size()]) ||
+           rest[expected.size()] == '>' || rest[expected.size()] == '/')) {
+        name = rest.substr(0, expected.size());
+        field = &row->Item(element);
+      }
+    }
+    if (field == nullptr) {
+      if (rest.front() == '/' || rest.front() == '!' || rest.front() == '?') {
+        // End tags do nothing; comments and declarations are not read.
+        const size_t close = text.find('>', pos);
+        if (close == std::string_view::npos) return;
+        pos = close + 1;
+        continue;
+      }
+      size_t end = 0;
+      while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != '>' &&
+             !(rest[end] == '/' && end + 1 < rest.size() && rest[end + 1] == '>'))
+        ++end;
+      name = rest.substr(0, end);
+      if (name.empty()) {
+        ++pos;  // a "<" that starts no tag is text
+        continue;
+      }
+    }
+    bool selfClosed = false;
+    const size_t after = ParseRowAttributes(text, pos + 1 + name.size(), attrs, selfClosed);
+    if (after == std::string_view::npos) return;  // a tag that never closes ends the reading
+    pos = after;
+    if (selfClosed) continue;  // empty-element tags are not read
+    if (field == nullptr) {
+      std::string decoded;
+      XmlScanner::DecodeEntities(TrimView(name), decoded);
+      field = &row->FindOrSpare(decoded);
+    }
+    ++element;
+    for (const auto& attr : attrs) {
+      const std::string_view attrName = TrimView(attr.name);
+      if (IEquals(attrName, "ISNULL"))
+        field->nullable = IEquals(TrimView(attr.value), "TRUE");
+      else if (IEquals(attrName, "VALUE"))
+        SetValue(*field, attr.value);
+    }
+    // Skip the element's own end tag: a name that is not a valid tag name must not
+    // be taken for something else.
+    const std::string_view tail = text.substr(pos);
+    if (tail.size() >= name.size() + 3 && tail.substr(0, 2) == "</" &&
+        tail.substr(2, name.size()) == name && tail[2 + name.size()] == '>')
+      pos += name.size() + 3;
+  }
+}
+
+bool ResponseReader::FillResultSet(const TPaxRec& rec, ResultTable& table) const {
+  try {
+    table.Reset();
+    const TPaxFields& columns = rec.Structure();
+    for (size_t i = 0; i < columns.Count(); ++i) {
+      const TPaxField& column = columns.Item(i);
+      ResultColumn def;
+      def.name = column.name;
+      def.type = column.dataType;
+      def.size = IsTextType(column.dataType) ? column.size * 2 : 0;
+      table.AddColumn(std::move(def));
+    }
+    for (size_t r = 0; r < rec.RecordCount(); ++r) {
+      const TPaxFields& row = rec.Record(r);
+      table.BeginRow();
+      for (size_t c = 0; c < columns.Count() && c < row.Count(); ++c) {
+        const TPaxField& value = row.Item(c);
+        if (value.nullable) {
+          table.SetNull(c);
+        } else if (const auto* s = std::get_if<std::string>(&value.value)) {
+          table.SetCell(c, *s);
+        } else {
+          table.SetCell(c, value.ValueText());
+        }
+      }
+      table.PostRow();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    Note(std::string("FillResultSet: ") + e.what());
+    return false;
+  }
+}
+
+}  // namespace scr

@@ -1,0 +1,81 @@
+#pragma once
+// Reads the text of one response package into a TPaxRec, keeps the facts the query
+// operations need (check code, record-data size, file facts), hands the hexadecimal
+// payloads to sinks, and fills a result table from a reading.
+//
+// The head of the package is read with the XML scanner. The rows are read by a
+// parser of their own: each row element is "<" column name, ISNULL and VALUE
+// attributes, and its end tag, and a column name as the database gives it need not
+// be a valid tag name ("?column?", "count(*)", "a b"), so the element is matched
+// against the column expected at its position before it is split into name and
+// attributes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "client/PaxRec.h"
+#include "client/ResultTable.h"
+
+namespace scr {
+
+class XmlScanner;
+
+class ResponseReader {
+ public:
+  using PayloadSink = std::function<void(std::string_view hex)>;
+  using NoteSink = std::function<void(std::string_view)>;
+
+  // Clears the reading state and the TPaxRec, then reads the trimmed text.
+  void ReadResponse(std::string_view text);
+
+  TPaxRec& Rec() { return rec_; }
+  const TPaxRec& Rec() const { return rec_; }
+
+  // Content of the last VERIFYCODE.
+  const std::string& CheckCode() const { return checkCode_; }
+  // From the last recordinfo and FILEINFO; kept until a response carries new ones.
+  int64_t RecordDataSize() const { return recordDataSize_; }
+  const std::string& FileDocId() const { return fileDocId_; }
+  int64_t FileCrc() const { return fileCrc_; }
+  int64_t FileSize() const { return fileSize_; }
+  const std::string& FileExtension() const { return fileExt_; }
+
+  void SetRecordDataSink(PayloadSink sink) { recordDataSink_ = std::move(sink); }
+  void SetFileSink(PayloadSink sink) { fileSink_ = std::move(sink); }
+  void SetNoteSink(NoteSink sink) { noteSink_ = std::move(sink); }
+  // Decimal separator of floating-point values.
+  void SetDecimalSeparator(char separator) { decimalSeparator_ = separator; }
+
+  // Rebuilds the table from the structure of rec and appends all its rows.
+  bool FillResultSet(const TPaxRec& rec, ResultTable& table) const;
+
+  // Trims, then "&l&t;" -> "<", "&g&t;" -> ">", "&q&u;" -> '"'.
+  static std::string UnescapeValue(std::string_view text);
+
+ private:
+  void OnStartTag(const XmlScanner& scanner);
+  void OnContent(std::string_view text);
+  // Reads the rows from pos to the end of text; the scanner is not used there.
+  void ReadRows(std::string_view text, size_t pos);
+  void SetValue(TPaxField& field, std::string_view value) const;
+  void Note(std::string_view text) const {
+    if (noteSink_) noteSink_(text);
+  }
+
+  TPaxRec rec_;
+  int state_ = 0;
+  std::string currentTag_;
+  std::string checkCode_;
+  int64_t recordDataSize_ = 0;
+  std::string fileDocId_;
+  int64_t fileCrc_ = 0;
+  int64_t fileSize_ = 0;
+  std::string fileExt_;
+  char decimalSeparator_ = '.';
+  PayloadSink recordDataSink_;
+  PayloadSink fileSink_;
+  NoteSink noteSink_;
+};
+
+}  // namespace scr

@@ -1,0 +1,264 @@
+// The result reader's state rules, row matching and filling of the result table.
+#include "client/ResponseReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scr {
+namespace {
+
+struct Column {
+  std::string name;  // as the NAME content is written
+  int type;
+  int size;
+};
+
+// A first package with a recordset, laid out as the service writes it; rows hold
+// the raw element lines.
+std::string Response(const std::vector<Column>& columns, const std::vector<std::string>& rows,
+                     std::string_view verify = "5", std::string_view code = "0") {
+  std::string t = "<PACKAGE AFFECTEDCOUNT=\"0\">\r\n    <VERIFYCODE>\r\n    ";
+  t += verify;
+  t += "\r\n    </VERIFYCODE>\r\n    <RESULTCODE>\r\n      SUCCESS\r\n    </RESULTCODE>\r\n";
+  t += "    <ERRORCODE>\r\n      ";
+  t += code;
+  t += "\r\n    </ERRORCODE>\r\n    <ERRORINFO>\r\n      \r\n    </ERRORINFO>\r\n";
+  t += "    <AFFECTEDCOUNT>\r\n      0\r\n    </AFFECTEDCOUNT>\r\n";
+  t +=
+      "    <FILEINFO docid=\"\" filesize=\"0\" crccode=\"0\" extname=\"\" >\r\n    </FILEINFO>\r\n";
+  t += "<filedata data=\"\">\r\n</filedata>\r\n";
+  t += "    <recordset>\r\n    <RECORDCOUNT>\r\n    " + std::to_string(rows.size()) +
+       "\r\n    </RECORDCOUNT>\r\n      <STRUCT>\r\n";
+  for (const auto& c : columns) {
+    t += "        <FIELD>\r\n          <NAME>\r\n          " + c.name + "\r\n          </NAME>\r\n";
+    t += "          <TYPE>\r\n          " + std::to_string(c.type) + "\r\n          </TYPE>\r\n";
+    t += "          <SIZE>\r\n          " + std::to_string(c.size) + "\r\n          </SIZE>\r\n";
+    t += "          <ISNULL>\r\n          FALSE\r\n          </ISNULL>\r\n        </FIELD>\r\n";
+  }
+  t += "      </STRUCT>\r\n";
+  for (const auto& r : rows) t += "      <RECORD>\r\n" + r + "      </RECORD>\r\n";
+  t += "    </recordset>\r\n  </PACKAGE>";
+  return t;
+}
+
+std::string Cell(std::string_view name, bool null, std::string_view value) {
+  std::string t = "        <";
+  t += name;
+  t += null ? " ISNULL=\"TRUE\"  VALUE=\"" : " ISNULL=\"FALSE\" VALUE=\"";
+  t += value;
+  t += "\" ></";
+  t += name;
+  t += ">\r\n";
+  return t;
+}
+
+class ResponseReaderTest : public ::testing::Test {
+ protected:
+  ResponseReader reader;
+  ResultTable table;
+};
+
+TEST_F(ResponseReaderTest, ReadsHeadStructureAndRowsIntoTheTable) {
+  reader.ReadResponse(Response(
+      {{"id", 3, 4}, {"title", 1, 20}, {"price", 6, 8}},
+      {Cell("id", false, "7") + Cell("title", false, "abc") + Cell("price", false, "1.5"),
+       Cell("id", false, "-2") + Cell("title", true, "null") + Cell("price", true, "null")}));
+  const TPaxRec& rec = reader.Rec();
+  EXPECT_TRUE(rec.packageSeen);
+  EXPECT_EQ(reader.CheckCode(), "5");
+  EXPECT_EQ(rec.resultText, "SUCCESS");
+  EXPECT_EQ(rec.errorCode, 0);
+  EXPECT_EQ(rec.totalRecords, 2);
+  ASSERT_EQ(rec.Structure().Count(), 3u);
+  EXPECT_EQ(rec.Structure().Item(1).dataType, 1);
+  EXPECT_EQ(rec.Structure().Item(1).size, 20);
+  ASSERT_EQ(rec.RecordCount(), 2u);
+  EXPECT_EQ(std::get<int64_t>(rec.Record(0).Item(0).value), 7);
+  EXPECT_EQ(std::get<double>(rec.Record(0).Item(2).value), 1.5);
+  // The writer's "null": the integer 0, whatever the column's type.
+  EXPECT_EQ(std::get<int64_t>(rec.Record(1).Item(1).value), 0);
+  EXPECT_EQ(std::get<int64_t>(rec.Record(1).Item(2).value), 0);
+
+  ASSERT_TRUE(reader.FillResultSet(rec, table));
+  ASSERT_EQ(table.ColumnCount(), 3u);
+  EXPECT_EQ(table.Column(1).size, 40);  // text columns get twice their size
+  EXPECT_EQ(table.Column(0).size, 0);
+  EXPECT_EQ(table.Column(2).type, 6);
+  ASSERT_EQ(table.RowCount(), 2u);
+  EXPECT_EQ(table.Text(0, 1), "abc");
+  EXPECT_EQ(table.Int(1, 0), -2);
+  EXPECT_EQ(table.Double(0, 2), 1.5);
+  EXPECT_TRUE(table.IsNull(1, 1));
+  EXPECT_TRUE(table.IsNull(1, 2));
+  EXPECT_FALSE(table.IsNull(0, 1));
+}
+
+TEST_F(ResponseReaderTest, SectionStatesOnlyRise) {
+  struct Case {
+    const char* text;
+    int errorCode;
+    const char* checkCode;
+  };
+  const Case cases[] = {
+      {"<PACKAGE><RESULTCODE>OK</RESULTCODE></PACKAGE>", -1, ""},  // no ERRORCODE
+      {"<PACKAGE><RESULTCODE>OK</RESULTCODE><VERIFYCODE> 9 </VERIFYCODE></PACKAGE>", -1, "9"},
+      // After ERRORCODE the state stays 5: the check code's content is an error code.
+      {"<PACKAGE><ERRORCODE>0</ERRORCODE><VERIFYCODE>9</VERIFYCODE></PACKAGE>", 9, ""},
+      {"<PACKAGE><ERRORCODE>abc</ERRORCODE></PACKAGE>", -1, ""},
+      {"<PACKAGE><ERRORINFO>x</ERRORINFO><ERRORCODE>-2</ERRORCODE></PACKAGE>", -1, ""},
+      {"<PACKAGE><VERIFYCODE>1</VERIFYCODE><ERRORCODE>-8</ERRORCODE></PACKAGE>", -8, "1"},
+  };
+  for (const Case& c : cases) {
+    reader.ReadResponse(c.text);
+    EXPECT_EQ(reader.Rec().errorCode, c.errorCode) << c.text;
+    EXPECT_EQ(reader.CheckCode(), c.checkCode) << c.text;
+  }
+}
+
+TEST_F(ResponseReaderTest, ClearKeepsErrorTextAndSystemTime) {
+  reader.ReadResponse(
+      "<PACKAGE><ERRORCODE>-2</ERRORCODE><ERRORINFO>bad</ERRORINFO><SYS_TIME>2024-01-02 "
+      "03:04:05</SYS_TIME></PACKAGE>");
+  EXPECT_EQ(reader.Rec().errorText, "bad");
+  EXPECT_EQ(reader.Rec().systemTime, "2024-01-02 03:04:05");
+  reader.ReadResponse("<PACKAGE></PACKAGE>");
+  EXPECT_EQ(reader.Rec().errorCode, -1);
+  EXPECT_EQ(reader.Rec().resultText, "failth");
+  EXPECT_EQ(reader.Rec().errorText, "bad");
+  EXPECT_EQ(reader.Rec().systemTime, "2024-01-02 03:04:05");
+}
+
+TEST_F(ResponseReaderTest, StructureIgnoresFieldsBeforeNameAndBadNumbers) {
+  reader.ReadResponse(
+      "<PACKAGE><STRUCT><FIELD><TYPE>3</TYPE><NAME>a</NAME><TYPE>x</TYPE><SIZE>9</SIZE>"
+      "<ISNULL>true</ISNULL></FIELD><FIELD><NAME>b</NAME><TYPE>2</TYPE><ISNULL>TRUE</ISNULL>"
+      "</FIELD></STRUCT></PACKAGE>");
+  const TPaxFields& s = reader.Rec().Structure();
+  ASSERT_EQ(s.Count(), 2u);
+  EXPECT_EQ(s.Item(0).dataType, 0);
+  EXPECT_EQ(s.Item(0).size, 9);
+  EXPECT_FALSE(s.Item(0).nullable);  // "TRUE" is looked for with its case
+  EXPECT_EQ(s.Item(1).dataType, 2);
+  EXPECT_TRUE(s.Item(1).nullable);
+}
+
+TEST_F(ResponseReaderTest, ConversionRulesOfRowValues) {
+  reader.ReadResponse(Response(
+      {{"i", 3, 4}, {"f", 6, 8}, {"s", 1, 10}, {"d", 9, 10}, {"w", 4, 2}, {"c", 7, 8}},
+      {"        <I ISNULL=\"FALSE\" ></I>\r\n" + Cell("f", false, "x1") + Cell("s", false, "null") +
+       Cell("d", false, "") + Cell("w", false, "12") + Cell("c", false, "")}));
+  const TPaxFields& row = reader.Rec().Record(0);
+  // No VALUE: the new row's "0"; a float that does not convert keeps its "0".
+  EXPECT_EQ(std::get<std::string>(row.Item(0).value), "0");
+  EXPECT_EQ(std::get<std::string>(row.Item(1).value), "0");
+  // A text column that is not null holds the word "null".
+  EXPECT_EQ(std::get<std::string>(row.Item(2).value), "null");
+  EXPECT_EQ(std::get<std::string>(row.Item(3).value), "");
+  EXPECT_EQ(std::get<int64_t>(row.Item(4).value), 12);
+  EXPECT_EQ(std::get<std::string>(row.Item(5).value), "0");  // "" does not convert
+}
+
+TEST_F(ResponseReaderTest, DecimalSeparatorOfFloats) {
+  const std::string text =
+      Response({{"f", 6, 8}, {"g", 6, 8}}, {Cell("f", false, "1.5") + Cell("g", false, "2,25")});
+  reader.SetDecimalSeparator(',');
+  reader.ReadResponse(text);
+  EXPECT_EQ(std::get<std::string>(reader.Rec().Record(0).Item(0).value), "0");
+  EXPECT_EQ(std::get<double>(reader.Rec().Record(0).Item(1).value), 2.25);
+}
+
+TEST_F(ResponseReaderTest, ValuesWithSpecialCharactersArriveWhole) {
+  reader.ReadResponse(Response({{"s", 1, 50}, {"t", 24, 50}},
+                               {Cell("s", false, "  a &quot;b&quot; &amp; &lt;c&gt; 'd'  ") +
+                                Cell("t", false, "&amp;l&amp;t;&#13;&#10;line2")}));
+  ASSERT_TRUE(reader.FillResultSet(reader.Rec(), table));
+  EXPECT_EQ(table.Text(0, 0), "  a \"b\" & <c> 'd'  ");
+  EXPECT_EQ(table.Text(0, 1), "&l&t;\r\nline2");
+}
+
+TEST_F(ResponseReaderTest, ColumnNamesThatAreNoTagNamesKeepTheirValues) {
+  const std::vector<std::string> names = {"?column?", "count(*)", "a b", "a\"b", "a>b",
+                                          "x y='1'",  "名 称",    "a",   "a b c"};
+  std::vector<Column> columns;
+  std::string row;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string escaped;
+    for (char c : names[i]) escaped += c == '<' ? std::string("&lt;") : std::string(1, c);
+    columns.push_back({escaped, 3, 4});
+    row += Cell(names[i], false, std::to_string(i + 10));
+  }
+  reader.ReadResponse(Response(columns, {row, row}));
+  ASSERT_EQ(reader.Rec().RecordCount(), 2u);
+  ASSERT_TRUE(reader.FillResultSet(reader.Rec(), table));
+  for (size_t r = 0; r < 2; ++r) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(table.Column(i).name, names[i]);
+      EXPECT_EQ(table.Int(r, i), static_cast<int64_t>(i + 10)) << names[i];
+    }
+  }
+}
+
+TEST_F(ResponseReaderTest, RowElementsMatchByNameWithoutCaseAndUnknownNamesAreLost) {
+  reader.ReadResponse(
+      Response({{"name", 1, 10}, {"b", 3, 4}},
+               {Cell("zzz", false, "1") + Cell("B", false, "5") + Cell("NAME", false, "x")}));
+  const TPaxFields& row = reader.Rec().Record(0);
+  EXPECT_EQ(std::get<std::string>(row.Item(0).value), "x");
+  EXPECT_EQ(std::get<int64_t>(row.Item(1).value), 5);
+}
+
+TEST_F(ResponseReaderTest, PayloadsFileFactsAndRecordInfo) {
+  std::vector<std::string> records, files;
+  reader.SetRecordDataSink([&](std::string_view hex) { records.emplace_back(hex); });
+  reader.SetFileSink([&](std::string_view hex) { files.emplace_back(hex); });
+  reader.ReadResponse(
+      "<PACKAGE AFFECTEDCOUNT=\"0\">\r\n<FILEINFO docid=\"D7\" filesize=\"5000000000\" "
+      "crccode=\"4294967295\" extname=\".pdf\" >\r\n</FILEINFO>\r\n<filedata data=\"AB01\">"
+      "\r\n</filedata>\r\n<recorddata data=\"00FF\">\r\n</recorddata>\r\n<recorddata "
+      "data=\"1234\"/>\r\n<recordinfo recorddatasize=\"524289\">\r\n</recordinfo>\r\n"
+      "</PACKAGE>");
+  EXPECT_EQ(files, std::vector<std::string>{"AB01"});
+  EXPECT_EQ(records, std::vector<std::string>{"00FF"});
+  EXPECT_EQ(reader.RecordDataSize(), 524289);
+  EXPECT_EQ(reader.FileDocId(), "D7");
+  EXPECT_EQ(reader.Rec().docId, "D7");
+  EXPECT_EQ(reader.FileSize(), 5000000000);
+  EXPECT_EQ(reader.FileCrc(), 4294967295);
+  EXPECT_EQ(reader.FileExtension(), ".pdf");
+  // A response without them keeps the facts; the TPaxRec's document id is cleared.
+  reader.ReadResponse("<PACKAGE></PACKAGE>");
+  EXPECT_EQ(reader.RecordDataSize(), 524289);
+  EXPECT_EQ(reader.FileDocId(), "D7");
+  EXPECT_EQ(reader.Rec().docId, "");
+}
+
+TEST_F(ResponseReaderTest, NavigationAndEmptyResults) {
+  reader.ReadResponse(Response({{"a", 3, 4}}, {}));
+  EXPECT_EQ(reader.Rec().Structure().Count(), 1u);
+  TPaxRec& rec = reader.Rec();
+  rec.First();
+  EXPECT_TRUE(rec.Eof());
+  ASSERT_TRUE(reader.FillResultSet(rec, table));
+  EXPECT_EQ(table.ColumnCount(), 1u);
+  EXPECT_EQ(table.RowCount(), 0u);
+
+  reader.ReadResponse(Response({{"a", 3, 4}}, {Cell("a", false, "1"), Cell("a", false, "2")}));
+  TPaxRec& two = reader.Rec();
+  two.First();
+  EXPECT_FALSE(two.Eof());
+  EXPECT_EQ(std::get<int64_t>(two.Current().Item(0).value), 1);
+  two.Next();
+  EXPECT_EQ(std::get<int64_t>(two.Current().Item(0).value), 2);
+  two.Next();
+  EXPECT_TRUE(two.Eof());
+}
+
+TEST(UnescapeValue, TrimsAndReplacesTheTokensInOrder) {
+  EXPECT_EQ(ResponseReader::UnescapeValue("  &l&t;x&g&t; &q&u;y&q&u; "), "<x> \"y\"");
+  EXPECT_EQ(ResponseReader::UnescapeValue("&amp;lt;"), "&amp;lt;");
+}
+
+}  // namespace
+}  // namespace scr
