@@ -82,7 +82,7 @@ bool DbConnection::Reconnect() {
 
 void DbConnection::Disconnect() {
   try {
-    if (connected_) DoDisconnect();
+    DoDisconnect();  // also frees the handles of a connection found lost
   } catch (...) {
     // Closing never fails the caller; the handles are gone either way.
   }

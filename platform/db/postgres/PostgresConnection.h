@@ -30,11 +30,12 @@ class PostgresConnection final : public DbConnection {
   void DoCancel() override;
 
  private:
-  bool FailFromConnection(const std::string& prefix = {});
-  bool FailFromResult(PGresult* res);
+  bool FailFromConnection();
+  bool FailFromResult(const PGresult* res);
   bool Send(std::string_view sql, const DbParams* params);
   bool WaitForResult();
-  bool RunSimple(const char* sql);
+  bool Collect(DbResultSet* result, int64_t* rowsAffected, std::string* commandStatus);
+  bool RunSimple(const char* sql, std::string* commandStatus = nullptr);
 
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;

@@ -30,7 +30,9 @@ class SqliteConnection final : public DbConnection {
   bool FailFromDb(int code);
   bool RunPlain(std::string_view sql);
   bool Bind(sqlite3_stmt* stmt, int index, const DbParam& param);
-  bool ReadRows(sqlite3_stmt* stmt, DbResultSet& result, bool& more);
+  bool RunStatements(std::string_view sql, const DbParams* params, DbResultSet* result,
+                     int64_t* rowsAffected);
+  bool ReadRows(sqlite3_stmt* stmt, int firstRc, DbResultSet& result);
   static int OnProgress(void* self);
 
   sqlite3* db_ = nullptr;
