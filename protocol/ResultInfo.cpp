@@ -1,0 +1,168 @@
+#include "protocol/ResultInfo.h"
+
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "common/StringUtil.h"
+#include "common/TextCodec.h"
+#include "protocol/TextEscape.h"
+#include "protocol/ZlibCodec.h"
+
+namespace scr {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// One package of all connections is joined and compressed at a time.
+std::mutex& BuildLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+class HeadWriter {
+ public:
+  explicit HeadWriter(std::string& out) : out_(out) {}
+  HeadWriter& Line(int indent, std::string_view text) {
+    out_.append(static_cast<size_t>(indent), ' ');
+    out_.append(text);
+    out_.append(kCrLf);
+    return *this;
+  }
+  // A line of content text (UTF-8), escaped and converted.
+  HeadWriter& Content(int indent, std::string_view text) {
+    out_.append(static_cast<size_t>(indent), ' ');
+    AppendEscapedContent(out_, text);
+    out_.append(kCrLf);
+    return *this;
+  }
+  HeadWriter& Element(std::string_view name, int valueIndent, std::string_view value) {
+    Line(4, "<" + std::string(name) + ">");
+    Content(valueIndent, value);
+    return Line(4, "</" + std::string(name) + ">");
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+TResultInfo::TResultInfo() : lines_(kGap, ' ') {}
+
+void TResultInfo::AddLine(std::string_view line) {
+  if (IsAscii(line)) {
+    lines_.append(line);
+  } else {
+    lines_.append(Utf8ToGb18030(line));
+  }
+  lines_.append(kCrLf);
+}
+
+void TResultInfo::ClearLines() {
+  lines_.assign(kGap, ' ');
+}
+
+void TResultInfo::AddPackagedRecordSet(int64_t rowCount) {
+  AddLine("    <recordset>");
+  AddLine("    <RECORDCOUNT>");
+  AddLine("    " + std::to_string(rowCount));
+  AddLine("    </RECORDCOUNT>");
+  AddLine("    </recordset>");
+  AddLine("<recordinfo recorddatasize=\"" + std::to_string(recordDataSize) + "\">");
+  AddLine("</recordinfo>");
+}
+
+std::string TResultInfo::CurrentSysTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+void TResultInfo::BuildFull() {
+  Build(true, CurrentSysTime());
+}
+void TResultInfo::BuildFull(std::string_view sysTime) {
+  Build(true, sysTime);
+}
+void TResultInfo::BuildChunk() {
+  Build(false, CurrentSysTime());
+}
+void TResultInfo::BuildChunk(std::string_view sysTime) {
+  Build(false, sysTime);
+}
+
+std::string TResultInfo::TakeBody() {
+  std::string body = std::move(body_);
+  body_.clear();
+  return body;
+}
+
+// The lines before the recordset lines; the first line's indent is already trimmed.
+std::string TResultInfo::Head(bool full, std::string_view sysTime) const {
+  std::string out;
+  out.reserve(512 + errorInfo.size() + fileData.size() + recordData.size());
+  HeadWriter w(out);
+  const std::string affected = std::to_string(affectedCount);
+  w.Line(0, "<PACKAGE AFFECTEDCOUNT=\"" + affected + "\">");
+  w.Line(4, "<VERIFYCODE>").Content(4, verifyCode).Line(4, "</VERIFYCODE>");
+  w.Element("RESULTCODE", 6, resultCode);
+  w.Element("ERRORCODE", 6, std::to_string(errorCode));
+  w.Element("ERRORINFO", 6, errorInfo);
+  w.Element("AFFECTEDCOUNT", 6, affected);
+  if (full) {
+    out.append("    <FILEINFO ");
+    const std::pair<const char*, std::string> attrs[] = {{"docid", docId},
+                                                         {"filesize", std::to_string(fileSize)},
+                                                         {"crccode", std::to_string(crcCode)},
+                                                         {"extname", extName}};
+    for (const auto& [name, value] : attrs) {
+      out.append(name).append("=\"");
+      AppendEscapedAttribute(out, value);
+      out.append("\" ");
+    }
+    out.append(">").append(kCrLf);
+    w.Line(4, "</FILEINFO>");
+  }
+  if (full || !fileData.empty()) {
+    out.append("<filedata data=\"");
+    AppendEscapedAttribute(out, fileData);
+    out.append("\">").append(kCrLf);
+    w.Line(0, "</filedata>");
+  }
+  if (!full && !recordData.empty()) {
+    out.append("<recorddata data=\"");
+    AppendEscapedAttribute(out, recordData);
+    out.append("\">").append(kCrLf);
+    w.Line(0, "</recorddata>");
+  }
+  if (!HasLines()) w.Element("SYS_TIME", 6, sysTime);
+  return out;
+}
+
+void TResultInfo::Build(bool full, std::string_view sysTime) {
+  const std::string head = Head(full, sysTime);
+  static constexpr std::string_view kFoot = "  </PACKAGE>";
+  {
+    std::lock_guard<std::mutex> guard(BuildLock());
+    if (head.size() <= kGap) {
+      // Compress in place: the head goes into the gap before the lines.
+      const size_t start = kGap - head.size();
+      std::memcpy(lines_.data() + start, head.data(), head.size());
+      lines_.append(kFoot);
+      body_ = ZlibCompress(std::string_view(lines_).substr(start));
+    } else {
+      std::string text;
+      text.reserve(head.size() + lines_.size() - kGap + kFoot.size());
+      text.append(head).append(std::string_view(lines_).substr(kGap)).append(kFoot);
+      body_ = ZlibCompress(text);
+    }
+  }
+  built_ = true;
+  lines_ = std::string(kGap, ' ');
+}
+
+}  // namespace scr
