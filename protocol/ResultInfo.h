@@ -51,7 +51,9 @@
 // that cannot (blanks and control characters, = > / < & " ') is replaced by "_",
 // a "_" is put in front of a name that does not begin with a letter, "_", ":" or
 // a non-ASCII character, and an empty name becomes "_". The real name is the NAME
-// of STRUCT. Columns of the same name are therefore also kept apart.
+// of STRUCT. Columns of the same name are therefore also kept apart. Readers add
+// a structure column per FIELD element: the NAME of a column without a name is
+// whitespace-only content, which scanners do not report.
 #include <cstdint>
 #include <string>
 #include <string_view>
