@@ -19,6 +19,7 @@ struct OdbcConnection::Handles {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   bool postgres = false;  // the driver talks to PostgreSQL (bytes bind as VARBINARY)
+  bool sqlite = false;    // the driver talks to SQLite (declared type names decide)
   std::atomic<SQLHSTMT> running{SQL_NULL_HSTMT};
   std::atomic<bool> timedOut{false};
 };
@@ -94,7 +95,7 @@ struct ColumnPlan {
 };
 
 FieldTypeInfo MapSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT digits,
-                         const std::string& typeName, ColumnPlan& plan) {
+                         const std::string& typeName) {
   auto make = [](int type, int length = 0) {
     return FieldTypeInfo{type, FieldDataSize(type, length)};
   };
@@ -103,20 +104,16 @@ FieldTypeInfo MapSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT di
   switch (sqlType) {
     case SQL_CHAR:
     case SQL_WCHAR:
-      plan.wide = true;
       return national ? make(kFtWideString, length) : make(kFtFixedChar, length);
     case SQL_VARCHAR:
     case SQL_WVARCHAR:
-      plan.wide = true;
       if (length == 0) return make(kFtMemo);
       return national ? make(kFtWideString, length) : make(kFtString, length);
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
-      plan.wide = true;
       return make(kFtMemo);
     case SQL_DECIMAL:
     case SQL_NUMERIC:
-      plan.conversion = Conversion::kDecimal;
       return NumericFieldType(length, digits);
     case SQL_SMALLINT:
       return make(kFtSmallint);
@@ -129,41 +126,85 @@ FieldTypeInfo MapSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT di
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
-      plan.conversion = Conversion::kFloat;
       return make(kFtFloat);
     case SQL_BIT:
-      plan.conversion = Conversion::kBoolean;
       return make(kFtBoolean);
     case SQL_TYPE_DATE:
     case SQL_DATE:
-      plan.conversion = Conversion::kDate;
       return make(kFtDate);
     case SQL_TYPE_TIME:
     case SQL_TIME:
     case -154:  // SQL Server time(n)
-      plan.conversion = Conversion::kTime;
       return make(kFtTime);
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
     case -155:  // SQL Server datetimeoffset
-      plan.conversion = Conversion::kDateTime;
       return make(kFtDateTime);
     case SQL_BINARY:
-      plan.conversion = Conversion::kBinary;
       return length > 0 && length <= 8000 ? make(kFtBytes, length) : make(kFtBlob);
     case SQL_VARBINARY:
-      plan.conversion = Conversion::kBinary;
       return length > 0 && length <= 8000 ? make(kFtVarBytes, length) : make(kFtBlob);
     case SQL_LONGVARBINARY:
-      plan.conversion = Conversion::kBinary;
       return make(kFtBlob);
     case SQL_GUID:
-      plan.wide = true;
       return make(kFtGuid);
     default:
-      plan.wide = true;
       return make(kFtMemo);
   }
+}
+
+// The SQLite driver reports only approximate SQL types (NUMERIC as DOUBLE, CHAR as
+// VARCHAR, every BLOB as BINARY(255)); the declared type name it also reports is
+// what the native back end maps, so it decides there.
+bool MapDeclaredType(const std::string& typeName, SQLULEN columnSize, FieldTypeInfo& info) {
+  bool known = false;
+  std::string declaration = typeName;
+  if (columnSize > 0 && columnSize < 0x7FFFFFFF) {
+    declaration += "(" + std::to_string(columnSize) + ")";
+  }
+  info = DeclaredFieldType(declaration, known);
+  return known;
+}
+
+ColumnPlan PlanForType(int type) {
+  ColumnPlan plan;
+  switch (type) {
+    case kFtBoolean:
+      plan.conversion = Conversion::kBoolean;
+      break;
+    case kFtDate:
+      plan.conversion = Conversion::kDate;
+      break;
+    case kFtTime:
+      plan.conversion = Conversion::kTime;
+      break;
+    case kFtDateTime:
+    case kFtTimeStamp:
+      plan.conversion = Conversion::kDateTime;
+      break;
+    case kFtBCD:
+    case kFtFMTBcd:
+      plan.conversion = Conversion::kDecimal;
+      break;
+    case kFtFloat:
+    case kFtCurrency:
+      plan.conversion = Conversion::kFloat;
+      break;
+    case kFtSmallint:
+    case kFtInteger:
+    case kFtWord:
+    case kFtAutoInc:
+    case kFtLargeint:
+      break;  // ASCII digits: read narrow
+    default:
+      if (IsBinaryFieldType(type)) {
+        plan.conversion = Conversion::kBinary;
+      } else {
+        plan.wide = true;
+      }
+      break;
+  }
+  return plan;
 }
 
 // Storage of one bound parameter; must stay in place until the statement ran.
@@ -230,6 +271,7 @@ bool OdbcConnection::DoConnect(const DbConnectionInfo& info) {
   if (Ok(SQLGetInfoW(h_->dbc, SQL_DBMS_NAME, name, sizeof name, &nameLength))) {
     const std::string dbms = FromOdbcText(name, static_cast<size_t>(nameLength) / sizeof(SQLWCHAR));
     h_->postgres = dbms.find("PostgreSQL") != std::string::npos;
+    h_->sqlite = dbms.find("SQLite") != std::string::npos;
   }
   return true;
 }
@@ -486,14 +528,16 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
     const Diagnostic d = ReadDiagnostic(SQL_HANDLE_DBC, h_->dbc);
     return Fail(d.message.empty() ? "no ODBC statement handle" : d.message, d.state);
   }
+  const RunningGuard* running = nullptr;
   auto failFrom = [&](SQLSMALLINT type, SQLHANDLE handle) {
     Diagnostic d = ReadDiagnostic(type, handle);
     if (h_->timedOut) {
       d.message = "the statement exceeded the command time-out of " +
                   std::to_string(CommandTimeout()) + " seconds";
       d.state = "HYT00";
-    } else if (d.state == "HY008") {
+    } else if (d.state == "HY008" || (running && running->Canceled())) {
       d.message = "the statement was canceled";
+      d.state = "HY008";
     }
     bool lost = d.state.starts_with("08") || d.state == "57P01";
     if (!lost) {
@@ -532,7 +576,8 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
   OdbcString text = ToOdbcText(sql);
   bool resultTaken = false;
   {
-    RunningGuard running(*this);
+    RunningGuard guard(*this);
+    running = &guard;
     h_->timedOut = false;
     h_->running = stmt.Get();
     struct ClearRunning {
@@ -582,8 +627,11 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
           column.nativeType = FromOdbcText(
               typeName, std::min<size_t>(static_cast<size_t>(typeNameLength) / sizeof(SQLWCHAR),
                                          std::size(typeName) - 1));
-          const FieldTypeInfo info = MapSqlType(sqlType, size, digits, column.nativeType,
-                                                plans[static_cast<size_t>(c - 1)]);
+          FieldTypeInfo info;
+          if (!h_->sqlite || !MapDeclaredType(column.nativeType, size, info)) {
+            info = MapSqlType(sqlType, size, digits, column.nativeType);
+          }
+          plans[static_cast<size_t>(c - 1)] = PlanForType(info.type);
           column.type = info.type;
           column.size = info.size;
           result->AddColumn(std::move(column));

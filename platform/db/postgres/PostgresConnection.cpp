@@ -215,8 +215,10 @@ bool PostgresConnection::DoConnect(const DbConnectionInfo& info) {
   add("user", info.user);
   add("password", info.password);
   add("connect_timeout", timeout);
-  add("client_encoding", std::string("UTF8"));
-  add("fallback_application_name", std::string("scrivane"));
+  static const std::string kEncoding = "UTF8";
+  static const std::string kApplication = "scrivane";
+  add("client_encoding", kEncoding);
+  add("fallback_application_name", kApplication);
   keys.push_back(nullptr);
   values.push_back(nullptr);
 
