@@ -87,6 +87,19 @@ bool IsCommentLine(std::string_view line) {
   return line.find('#') != std::string_view::npos;
 }
 
+std::filesystem::path FindNoCase(const std::filesystem::path& folder,
+                                 const std::filesystem::path& name) {
+  namespace fs = std::filesystem;
+  const fs::path exact = folder / name;
+  std::error_code ec;
+  if (fs::exists(exact, ec) || name.has_parent_path()) return exact;
+  const std::string wanted = name.string();
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (EqualsNoCase(entry.path().filename().string(), wanted)) return entry.path();
+  }
+  return exact;
+}
+
 std::filesystem::path PathFromStored(std::string_view gbName) {
   return std::filesystem::path(Gb18030ToUtf8(gbName));
 }

@@ -32,6 +32,12 @@ std::string ToLowerAscii(std::string_view text);
 // A list file line names a file unless it contains "#" anywhere.
 bool IsCommentLine(std::string_view line);
 
+// folder/name, or, when no such file exists, the file of the folder whose name
+// matches without regard to letter case (lists written on case-blind systems);
+// folder/name when none matches.
+std::filesystem::path FindNoCase(const std::filesystem::path& folder,
+                                 const std::filesystem::path& name);
+
 // A path from a list-file line or a stored file name (GB18030 bytes).
 std::filesystem::path PathFromStored(std::string_view gbName);
 // The name of a path as stored in the files (GB18030 bytes).

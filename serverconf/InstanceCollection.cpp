@@ -9,6 +9,16 @@
 
 namespace scr {
 
+namespace {
+
+// The name of the instance's file; <name>.xml for one not saved yet.
+std::filesystem::path ListName(const TInstance& instance) {
+  if (!instance.file.empty()) return instance.file.filename();
+  return instance.name + ".xml";
+}
+
+}  // namespace
+
 TInstanceCollection& TInstanceCollection::Global() {
   static TInstanceCollection collection;
   return collection;
@@ -29,7 +39,7 @@ bool TInstanceCollection::Load(const std::filesystem::path& instancesFolder) {
   }
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line)) continue;
-    const fs::path file = folder_ / conffile::PathFromStored(line);
+    const fs::path file = conffile::FindNoCase(folder_, conffile::PathFromStored(line));
     std::error_code ec;
     if (line.empty() || !fs::is_regular_file(file, ec)) continue;
     auto instance = std::make_unique<TInstance>();
@@ -41,7 +51,7 @@ bool TInstanceCollection::Load(const std::filesystem::path& instancesFolder) {
       WriteLog(lastError_);
       return false;
     }
-    const fs::path named = folder_ / instance->datasetFile_;
+    const fs::path named = conffile::FindNoCase(folder_, instance->datasetFile_);
     if (!instance->datasetFile_.empty() && fs::is_regular_file(named, ec)) {
       instance->schemes.LoadFromFile(named);
     } else {
@@ -103,7 +113,7 @@ bool TInstanceCollection::SaveList() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> lines;
   lines.reserve(items_.size());
-  for (const auto& item : items_) lines.push_back(Utf8ToGb18030(item->name + ".xml"));
+  for (const auto& item : items_) lines.push_back(conffile::StoredFromPath(ListName(*item)));
   return conffile::WriteFile(folder_ / kListFileName, conffile::JoinLines(lines),
                              /*secret=*/false);
 }

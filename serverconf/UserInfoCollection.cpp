@@ -21,7 +21,7 @@ bool TUserInfoCollection::Load(const std::filesystem::path& usersFolder) {
   }
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line)) continue;
-    const fs::path file = folder_ / conffile::PathFromStored(line);
+    const fs::path file = conffile::FindNoCase(folder_, conffile::PathFromStored(line));
     std::error_code ec;
     if (line.empty() || !fs::is_regular_file(file, ec)) continue;
     auto user = std::make_unique<TUserInfo>();
@@ -62,7 +62,13 @@ bool TUserInfoCollection::Delete(const TUserInfo* user) {
 bool TUserInfoCollection::SaveList() const {
   std::vector<std::string> lines;
   lines.reserve(items_.size());
-  for (const auto& item : items_) lines.push_back(Utf8ToGb18030(item->userName + ".xml"));
+  for (const auto& item : items_) {
+    // The account's own file: it differs from <username>.xml only in letter case
+    // (or not at all) for files this system wrote.
+    const auto name =
+        item->file.empty() ? std::filesystem::path(item->userName + ".xml") : item->file.filename();
+    lines.push_back(conffile::StoredFromPath(name));
+  }
   return conffile::WriteFile(folder_ / kListFileName, conffile::JoinLines(lines),
                              /*secret=*/false);
 }

@@ -1,0 +1,186 @@
+#include "serverconf/RegRecord.h"
+
+#include <optional>
+
+#include "common/LBCipher.h"
+#include "common/StringUtil.h"
+#include "platform/IniFile.h"
+#include "serverconf/ServerFolders.h"
+
+namespace scr {
+
+namespace {
+
+constexpr mode_t kSecretMode = 0600;
+
+// Preset values of a load; TimeOut, Buffer_Size and DataBaseConnectionName keep
+// what the record held.
+void Preset(TRegRecord& r) {
+  r.GSFlag.clear();
+  r.GSName.clear();
+  r.ServerIP.clear();
+  r.LoginID.clear();
+  r.LoginPassword.clear();
+  r.RunWithWindows = true;
+  r.StartMin = true;
+  r.StartTransService = true;
+  r.RemoteService = false;
+  r.DataBaseName.clear();
+  r.DataBaseIP.clear();
+  r.DataBaseLoginID.clear();
+  r.DataBasePassword.clear();
+  r.ODBCDSN.clear();
+  r.TransPort = "6081";
+  r.TransMaxLink = 5;
+  r.TransMaxWaitTime = 300;
+  r.TransMaxHoldTime = 5;
+  r.AgentPort = "6082";
+  r.MinMem = 0;
+  r.MaxConnections = 200;
+}
+
+std::string Encipher(const std::string& plain) {
+  if (plain.empty()) return {};
+  return TLBCipher().EncipherText(plain);
+}
+
+// An undecipherable value (plain text written by hand, wrong length) gives "".
+std::string Decipher(const std::string& stored) {
+  if (stored.empty()) return {};
+  try {
+    return TLBCipher().DecipherText(stored);
+  } catch (...) {
+    return {};
+  }
+}
+
+void WriteRecord(IniFile& ini, const TRegRecord& r) {
+  const char* s = TRegRecord::kSection;
+  ini.WriteString(s, "GSFLAG", r.GSFlag);
+  ini.WriteString(s, "GSName", r.GSName);
+  ini.WriteString(s, "ServerIP", r.ServerIP);
+  ini.WriteString(s, "LoginID", r.LoginID);
+  ini.WriteString(s, "LoginPassword", r.LoginPassword);
+  ini.WriteString(s, "TransPort", r.TransPort);
+  ini.WriteInteger(s, "TransMaxLink", r.TransMaxLink);
+  ini.WriteInteger(s, "TransMaxWaitTime", r.TransMaxWaitTime);
+  ini.WriteInteger(s, "TransMaxHoldTime", r.TransMaxHoldTime);
+  ini.WriteBool(s, "RunWithWindows", r.RunWithWindows);
+  ini.WriteBool(s, "StartMin", r.StartMin);
+  ini.WriteBool(s, "StartTransService", r.StartTransService);
+  ini.WriteBool(s, "RemoteService", r.RemoteService);
+  ini.WriteString(s, "ODBCDSN", r.ODBCDSN);
+  ini.WriteString(s, "DataBaseName", r.DataBaseName);
+  ini.WriteString(s, "DataBaseIP", r.DataBaseIP);
+  ini.WriteString(s, "DataBaseLoginID", r.DataBaseLoginID);
+  ini.WriteString(s, "DataBasePassword", Encipher(r.DataBasePassword));
+  ini.WriteString(s, "AgentPort", r.AgentPort);
+  ini.WriteInteger(s, "Buffer_Size", r.Buffer_Size);
+  ini.WriteInteger(s, "MinMem", r.MinMem);
+  ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
+  ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+}
+
+// Reads one key, or writes its default back when the key is missing.
+class KeyReader {
+ public:
+  explicit KeyReader(IniFile& ini) : ini_(ini) {}
+  bool Changed() const { return changed_; }
+
+  void String(const char* key, std::string& field, const char* def) {
+    if (Exists(key)) {
+      field = ini_.ReadString(TRegRecord::kSection, key);
+    } else {
+      field = def;
+      ini_.WriteString(TRegRecord::kSection, key, field);
+      changed_ = true;
+    }
+  }
+  // Text that is not a decimal integer reads as invalid.
+  void Integer(const char* key, int& field, int def, int invalid = 0) {
+    if (Exists(key)) {
+      const auto value = ParseInt32(Trim(ini_.ReadString(TRegRecord::kSection, key)));
+      field = value ? *value : invalid;
+    } else {
+      field = def;
+      ini_.WriteInteger(TRegRecord::kSection, key, field);
+      changed_ = true;
+    }
+  }
+  // 0 is false; any other integer, and any text that is no integer, is true.
+  void Boolean(const char* key, bool& field, bool def) {
+    if (Exists(key)) {
+      const auto value = ParseInt32(Trim(ini_.ReadString(TRegRecord::kSection, key)));
+      field = !value || *value != 0;
+    } else {
+      field = def;
+      ini_.WriteBool(TRegRecord::kSection, key, field);
+      changed_ = true;
+    }
+  }
+
+ private:
+  bool Exists(const char* key) const { return ini_.ValueExists(TRegRecord::kSection, key); }
+
+  IniFile& ini_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+std::filesystem::path TRegRecord::ParamFile(const std::string& servicePath) {
+  return ServerFolders::FromServicePath(servicePath).paramFile;
+}
+
+bool TRegRecord::Load(const std::filesystem::path& paramFile) {
+  Preset(*this);
+  IniFile ini(paramFile);
+  bool changed = false;
+  if (!ini.SectionExists(kSection)) {
+    // A new file receives the preset values first (Buffer_Size and MinMem 0).
+    TRegRecord preset = *this;
+    preset.DataBasePassword.clear();
+    WriteRecord(ini, preset);
+    changed = true;
+  }
+  KeyReader k(ini);
+  k.String("GSFLAG", GSFlag, "");
+  k.String("GSName", GSName, "");
+  k.String("ServerIP", ServerIP, "");
+  k.String("LoginID", LoginID, "");
+  k.String("LoginPassword", LoginPassword, "");
+  k.String("TransPort", TransPort, "6081");
+  k.Integer("Buffer_Size", Buffer_Size, 8192, 8192);
+  k.Integer("TransMaxLink", TransMaxLink, 5);
+  k.Integer("TransMaxWaitTime", TransMaxWaitTime, 300);
+  k.Integer("TransMaxHoldTime", TransMaxHoldTime, 5);
+  k.Boolean("RunWithWindows", RunWithWindows, true);
+  k.Boolean("StartMin", StartMin, true);
+  k.Boolean("StartTransService", StartTransService, true);
+  k.Boolean("RemoteService", RemoteService, false);
+  k.String("ODBCDSN", ODBCDSN, "");
+  k.String("DataBaseName", DataBaseName, "");
+  k.String("DataBaseIP", DataBaseIP, "");
+  k.String("DataBaseLoginID", DataBaseLoginID, "");
+  k.String("DataBasePassword", DataBasePassword, "");
+  k.String("AgentPort", AgentPort, "6082");
+  k.Integer("TimeOut", TimeOut, 60);
+  k.Integer("MinMem", MinMem, 60);
+  k.Integer("MaxConnections", MaxConnections, 200);
+  DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
+
+  ServerIP = Decipher(ServerIP);
+  LoginPassword = Decipher(LoginPassword);
+  DataBasePassword = Decipher(DataBasePassword);
+
+  if (changed || k.Changed()) return ini.Save(kSecretMode);
+  return true;
+}
+
+bool TRegRecord::Save(const std::filesystem::path& paramFile) const {
+  IniFile ini(paramFile);
+  WriteRecord(ini, *this);
+  return ini.Save(kSecretMode);
+}
+
+}  // namespace scr
