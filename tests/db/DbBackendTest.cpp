@@ -115,8 +115,7 @@ TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   const std::string table = CreateTable("types", columns);
   ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + values + ")"))
       << db_->LastError();
-  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")"))
-      << db_->LastError();
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")")) << db_->LastError();
 
   DbResultSet rs;
   ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " ORDER BY id", rs)) << db_->LastError();
@@ -125,8 +124,8 @@ TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   for (size_t i = 0; i < std::size(kTypeCases); ++i) {
     const TypeCase& c = kTypeCases[i];
     const size_t col = i + 1;
-    SCOPED_TRACE(std::string(Sqlite() ? c.sqliteType : c.pgType) + " = " + c.sqliteLiteral +
-                 " (" + rs.Column(col).nativeType + ")");
+    SCOPED_TRACE(std::string(Sqlite() ? c.sqliteType : c.pgType) + " = " + c.sqliteLiteral + " (" +
+                 rs.Column(col).nativeType + ")");
     EXPECT_EQ(rs.Column(col).name, "c" + std::to_string(i));
     EXPECT_EQ(rs.Column(col).type, c.code);
     EXPECT_EQ(rs.Column(col).size, c.size);
@@ -301,9 +300,9 @@ TEST_P(DbBackendTest, MissingParameterFailsWithItsName) {
                                   {DbParam::Text("a", "1", kFtInteger)}));
   EXPECT_NE(db_->LastError().find(":b"), std::string::npos) << db_->LastError();
   // Extra parameters are ignored; a colon in quotes or a comment is no parameter.
-  EXPECT_TRUE(db_->ExecuteParams("INSERT INTO " + table + " VALUES (:a, ':b') -- :c",
-                                 {DbParam::Text("a", "1", kFtInteger),
-                                  DbParam::Text("unused", "x")}))
+  EXPECT_TRUE(
+      db_->ExecuteParams("INSERT INTO " + table + " VALUES (:a, ':b') -- :c",
+                         {DbParam::Text("a", "1", kFtInteger), DbParam::Text("unused", "x")}))
       << db_->LastError();
   DbResultSet rs;
   ASSERT_TRUE(db_->Query("SELECT b FROM " + table, rs));
@@ -312,18 +311,18 @@ TEST_P(DbBackendTest, MissingParameterFailsWithItsName) {
 }
 
 TEST_P(DbBackendTest, LargeObjectsRoundTrip) {
-  const std::string table =
-      CreateTable("lob", std::string("id INTEGER, b ") + (Sqlite() ? "BLOB" : "BYTEA") + ", t TEXT");
+  const std::string table = CreateTable(
+      "lob", std::string("id INTEGER, b ") + (Sqlite() ? "BLOB" : "BYTEA") + ", t TEXT");
   std::string bytes(20000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
   std::string text;
   while (text.size() < 12000) text += "line \xE4\xB8\xAD <&> ";
   for (const int type : {kFtBlob, kFtGraphic, kFtOraBlob}) {
     SCOPED_TRACE(FieldTypeName(type));
-    ASSERT_TRUE(db_->ExecuteParams("INSERT INTO " + table + " VALUES (:id, :b, :t)",
-                                   {DbParam::Text("id", std::to_string(type), kFtInteger),
-                                    DbParam::Bytes("b", bytes, type),
-                                    DbParam::Text("t", text, kFtOraClob)}))
+    ASSERT_TRUE(db_->ExecuteParams(
+        "INSERT INTO " + table + " VALUES (:id, :b, :t)",
+        {DbParam::Text("id", std::to_string(type), kFtInteger), DbParam::Bytes("b", bytes, type),
+         DbParam::Text("t", text, kFtOraClob)}))
         << db_->LastError();
     DbResultSet rs;
     ASSERT_TRUE(db_->QueryParams("SELECT b, t FROM " + table + " WHERE id = :id",
@@ -365,8 +364,7 @@ TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
   {
     std::unique_ptr<DbConnection> admin = DbConnection::Open(info_);
     ASSERT_TRUE(admin->IsConnected()) << admin->LastError();
-    ASSERT_TRUE(admin->Query("SELECT pg_terminate_backend(" + pid + ")", rs))
-        << admin->LastError();
+    ASSERT_TRUE(admin->Query("SELECT pg_terminate_backend(" + pid + ")", rs)) << admin->LastError();
     EXPECT_EQ(rs.Text(0, 0), "True");
   }
   // The first statement after the loss fails and says why.

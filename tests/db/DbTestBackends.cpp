@@ -51,6 +51,8 @@ DbConnectionInfo MakeConnectionInfo(const DbBackendCase& c, const std::string& s
   return info;
 }
 
-bool PostgresRequired() { return Env("SCR_PG_REQUIRED", "0") == "1"; }
+bool PostgresRequired() {
+  return Env("SCR_PG_REQUIRED", "0") == "1";
+}
 
 }  // namespace scr::test

@@ -8,10 +8,10 @@
 namespace scr::test {
 
 struct DbBackendCase {
-  std::string name;        // test name suffix
-  DbBackend backend;       // the layer's back end
-  bool sqliteDialect;      // DDL and literals of SQLite (else PostgreSQL)
-  bool needsPostgres;      // the local PostgreSQL server must be reachable
+  std::string name;    // test name suffix
+  DbBackend backend;   // the layer's back end
+  bool sqliteDialect;  // DDL and literals of SQLite (else PostgreSQL)
+  bool needsPostgres;  // the local PostgreSQL server must be reachable
 };
 
 const std::vector<DbBackendCase>& AllDbBackends();
