@@ -9,7 +9,6 @@
 #include "platform/TcpSocket.h"
 #include "protocol/PackageChannel.h"
 #include "serverconf/BroadMessage.h"
-#include "serverconf/BroadMessageHandler.h"
 #include "service/ConnectionResource.h"
 #include "service/ConnectionToken.h"
 #include "service/TransLog.h"
@@ -17,12 +16,13 @@
 namespace scr {
 
 TClientService::TClientService(TConnectionResource& slot, TConnectionToken& token,
-                               std::unique_ptr<RequestDispatcher> dispatcher, int64_t idleLimitMs)
+                               std::unique_ptr<RequestDispatcher> dispatcher,
+                               std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs)
     : slot_(slot),
       token_(token),
       dispatcher_(std::move(dispatcher)),
       slotMessage_(slot.statusMessage),
-      mainMessage_(TBroadMessageHandler::Global().FindMessage(TBroadMessageHandler::kMainAlias)),
+      mainMessage_(std::move(mainMessage)),
       idleLimitMs_(idleLimitMs) {}
 
 TClientService::~TClientService() {

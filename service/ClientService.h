@@ -28,7 +28,8 @@ class TClientService {
   static constexpr int64_t kSilenceLimit = 500000;
 
   TClientService(TConnectionResource& slot, TConnectionToken& token,
-                 std::unique_ptr<RequestDispatcher> dispatcher, int64_t idleLimitMs);
+                 std::unique_ptr<RequestDispatcher> dispatcher,
+                 std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs);
   // Terminates the thread and waits for it.
   ~TClientService();
   TClientService(const TClientService&) = delete;

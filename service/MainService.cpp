@@ -21,11 +21,12 @@ constexpr int kRefuseDelayMs = 50;
 }  // namespace
 
 TMainService::TMainService(std::string serverIp, std::string port, TConnectionToken& token,
-                           DispatcherFactory dispatcherFactory)
+                           DispatcherFactory dispatcherFactory, TBroadMessageHandler& handler)
     : serverIp_(std::move(serverIp)),
       port_(std::move(port)),
       token_(token),
       dispatcherFactory_(std::move(dispatcherFactory)),
+      handler_(handler),
       wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TMainService::~TMainService() {
@@ -43,15 +44,15 @@ void TMainService::AddWorkers(int idleSeconds, int timeout) {
       int number = token_.PoolSize() + 1;
       auto slot = std::make_unique<TConnectionResource>(number);
       slot->statusMessage = std::make_shared<TBroadMessage>(std::to_string(number));
-      TBroadMessageHandler::Global().RegisterMessage(std::to_string(number), slot->statusMessage);
+      handler_.RegisterMessage(std::to_string(number), slot->statusMessage);
       TConnectionResource& added = token_.AddSlot(std::move(slot));
       DispatcherContext context;
       context.slotText = std::to_string(number);
-      context.mainMessage =
-          TBroadMessageHandler::Global().FindMessage(TBroadMessageHandler::kMainAlias);
+      context.mainMessage = handler_.FindMessage(TBroadMessageHandler::kMainAlias);
       context.statementTimeout = timeout;
-      auto worker = std::make_unique<TClientService>(added, token_, dispatcherFactory_(context),
-                                                     int64_t(idleSeconds) * 1000);
+      auto worker =
+          std::make_unique<TClientService>(added, token_, dispatcherFactory_(context),
+                                           context.mainMessage, int64_t(idleSeconds) * 1000);
       TClientService& started = *worker;
       {
         std::lock_guard slotLock(token_.Lock());

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "serverconf/BroadMessageHandler.h"
 #include "service/ConnectionToken.h"
 #include "service/DemonSocket.h"
 #include "service/InfoFactory.h"
@@ -24,8 +25,10 @@ class TMainService {
   static constexpr int kDefaultIdleSeconds = 120;
 
   // Created suspended: nothing listens before Resume.
+  // Slot messages are registered with handler, which also holds the main message.
   TMainService(std::string serverIp, std::string port, TConnectionToken& token,
-               DispatcherFactory dispatcherFactory);
+               DispatcherFactory dispatcherFactory,
+               TBroadMessageHandler& handler = TBroadMessageHandler::Global());
   // Terminates the thread and waits for it.
   ~TMainService();
   TMainService(const TMainService&) = delete;
@@ -58,6 +61,7 @@ class TMainService {
   std::string port_;
   TConnectionToken& token_;
   DispatcherFactory dispatcherFactory_;
+  TBroadMessageHandler& handler_;
   std::function<void()> realtimeStarter_;
 
   std::atomic<int> maxLinks_{kDefaultMaxLinks};
