@@ -1,0 +1,167 @@
+#pragma once
+// The request executor of one connection worker: it opens the instance a client
+// asks for on its own database connection and runs the client's statements there.
+// One executor serves the worker's clients one after the other; Reset() starts
+// every new client from nothing (no instance, no user, no archive root).
+//
+// Every operation turns failures into a result code, a log line and the last
+// error text; nothing throws out of ExecuteRequest but allocation failures.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/DbResultSet.h"
+#include "protocol/Operation.h"
+
+namespace scr {
+
+class DbConnection;
+class RecordSetWriter;
+class TBroadMessage;
+class TInstance;
+class TInstanceCollection;
+class TRequest;
+class TResultInfo;
+class TUserInfoHandler;
+
+class TQueryProxy {
+ public:
+  // Command time-out of every statement, seconds.
+  static constexpr int kCommandTimeoutSeconds = 300;
+  // Poll step of WaitTransactionEnd, milliseconds.
+  static constexpr int kTransactionPollMs = 20;
+
+  // ExecCommand and ExecParamUpdate.
+  static constexpr int kExecOk = 0;
+  static constexpr int kExecNotConnected = 255;
+  static constexpr int kExecFailed = 254;
+  // OpenQuery and ExecParamInsert.
+  static constexpr int kOpenOk = 0;
+  static constexpr int kOpenNotConnected = -1;
+  static constexpr int kOpenFailed = -2;
+
+  // statementTimeoutMs bounds the wait for a transaction still open on the
+  // connection (TimeOut of the parameters).
+  TQueryProxy(TInstanceCollection& instances, TUserInfoHandler& users, int statementTimeoutMs);
+  ~TQueryProxy();
+  TQueryProxy(const TQueryProxy&) = delete;
+  TQueryProxy& operator=(const TQueryProxy&) = delete;
+
+  // The main status message and the worker's slot number as text.
+  void SetStatus(std::shared_ptr<TBroadMessage> message, std::string slotText);
+  // A new client: closes the connection and forgets the instance, the user, the
+  // archive root, the local id and the last request.
+  void Reset();
+
+  // Runs one request; the result is built when the operation built it itself.
+  std::unique_ptr<TResultInfo> ExecuteRequest(const TRequest& request);
+
+  bool OpenInstance(const std::string& name, const std::string& user, bool oraOleDb,
+                    const std::string& password);
+  bool ConnectDatabase(const std::string& database, const std::string& user, bool oraOleDb,
+                       int kind, const std::string& server, const std::string& password);
+  bool Reconnect();
+  // True when the connection is still inside a transaction after waiting up to the
+  // statement time-out.
+  bool WaitTransactionEnd();
+
+  int ExecCommand(std::string_view sql);
+  int ExecCommand(std::string_view sql, int64_t& rowsAffected);
+  // Runs a query and keeps its whole result open for the caller (CloseQuery).
+  int OpenQuery(std::string_view sql);
+  void CloseQuery();
+  const DbResultSet& Query() const { return query_; }
+  // Writes the open query's rows into result and builds it; false (nothing
+  // written, nothing built) when the query has no rows.
+  bool BuildRecordSet(TResultInfo& result);
+  // Both run under the one transaction lock of the process.
+  bool RunTransaction(const std::vector<std::string>& statements);
+  bool RunDoubleTransaction(const std::vector<std::string>& statements);
+  int ExecParamInsert(const TRequest& request);
+  int ExecParamUpdate(const TRequest& request, int64_t& rowsAffected);
+  // Appends one row to the request's destination table from its parameters.
+  int InsertByRow(const TRequest& request);
+
+  // Follow-up packages of a chunked answer, sent by the worker after the first one.
+  bool HasMoreChunks();
+  std::unique_ptr<TResultInfo> NextChunk();
+
+  const std::string& LastError() const { return lastError_; }
+  const std::string& CurrentUser() const { return currentUser_; }
+  const std::string& ArchiveRoot() const { return archiveRoot_; }
+  const std::string& LocalId() const { return localId_; }
+  const std::string& SlotText() const { return slotText_; }
+  bool DisconnectRequested() const { return disconnect_; }
+  void ClearDisconnect() { disconnect_ = false; }
+  Operation LastOperation() const { return lastOperation_; }
+  // The instance open for the current client; null before a successful OPEN_INSTANCE.
+  const TInstance* CurrentInstance() const { return instance_; }
+  std::string InstanceName() const;
+  // The executor's connection (null before the first connect), for the worker's
+  // own statements and for tests.
+  DbConnection* Connection() const { return connection_.get(); }
+  const std::string& ConnectionText() const { return connectionText_; }
+
+ private:
+  struct LastRequest {
+    Operation operation = kOpInsert;
+    std::string verifyCode;
+    std::string fileName;
+  };
+  struct OracleLogin {
+    std::string database;
+    std::string user;
+    std::string password;
+  };
+
+  bool IsConnected() const;
+  int DatabaseKind() const;
+  // Answers FAIL / -2 when no instance is open; false then.
+  bool RequireInstance(TResultInfo& result) const;
+  void Fail(TResultInfo& result, int code, bool withErrorText) const;
+  void Succeed(TResultInfo& result) const;
+  void LogStatementError(std::string_view sql, const std::string& message);
+
+  void ExecStatement(const TRequest& request, TResultInfo& result);
+  void ExecSelect(const TRequest& request, TResultInfo& result);
+  void ExecTransaction(const TRequest& request, TResultInfo& result);
+  void ExecDoubleTransaction(const TRequest& request, TResultInfo& result);
+  void ExecOpenInstance(const TRequest& request, TResultInfo& result);
+  void ExecParamStatement(const TRequest& request, TResultInfo& result);
+
+  // Packaged answers and the document archive come with their own operations.
+  void SelectPackage(const TRequest& request, TResultInfo& result);
+  void SelectPrd(const TRequest& request, TResultInfo& result);
+  void BeginUpload(const TRequest& request, TResultInfo& result);
+  void WriteUpload(const TRequest& request, TResultInfo& result);
+  void FinishUpload(const TRequest& request, TResultInfo& result);
+  void BeginDownload(const TRequest& request, TResultInfo& result);
+  void NotAvailable(const TRequest& request, TResultInfo& result);
+
+  void ChooseArchiveRoot(const TInstance& instance);
+  void WriteRows(RecordSetWriter& writer) const;
+
+  TInstanceCollection& instances_;
+  TUserInfoHandler& users_;
+  int statementTimeoutMs_;
+  std::shared_ptr<TBroadMessage> status_;
+  std::string slotText_;
+
+  std::unique_ptr<DbConnection> connection_;
+  std::string connectionText_;
+  DbResultSet query_;
+  const TInstance* instance_ = nullptr;
+  OracleLogin oracleLogin_;
+
+  std::string lastError_;
+  std::string currentUser_;
+  std::string archiveRoot_;
+  std::string localId_;
+  bool disconnect_ = false;
+  Operation lastOperation_ = kOpInsert;
+  LastRequest lastRequest_;
+};
+
+}  // namespace scr

@@ -1,0 +1,53 @@
+#pragma once
+// The request processor of one connection worker: it parses each received package
+// into a fresh TRequest, lets its executor run it and hands back the compressed
+// response, followed by the follow-up packages of a chunked answer.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "protocol/Operation.h"
+#include "protocol/Request.h"
+#include "protocol/RequestParser.h"
+#include "service/QueryProxy.h"
+#include "service/RequestDispatcher.h"
+
+namespace scr {
+
+class TInstanceCollection;
+class TUserInfoHandler;
+
+class TXmlQuery : public RequestDispatcher {
+ public:
+  TXmlQuery(TInstanceCollection& instances, TUserInfoHandler& users,
+            const DispatcherContext& context);
+  ~TXmlQuery() override;
+
+  // Parses and runs one package text; returns the compressed response body.
+  std::string ProcessPackage(std::string_view text);
+
+  // RequestDispatcher
+  void Reset() override;
+  void Dispatch(std::string_view requestText, const BodySink& send) override;
+  bool HandshakeDone() const override { return handshakeDone_; }
+  std::string LocalId() const override { return executor_.LocalId(); }
+  double TransferFactor() const override { return transferFactor_; }
+  bool DisconnectRequested() const override { return executor_.DisconnectRequested(); }
+  std::string InstanceName() const override { return executor_.InstanceName(); }
+
+  Operation LastOperationCode() const { return lastOperation_; }
+  const TRequest& CurrentRequest() const { return request_; }
+  TQueryProxy& Executor() { return executor_; }
+
+ private:
+  void TakeHandshake(const TRequest& request);
+
+  RequestParser parser_;
+  TQueryProxy executor_;
+  TRequest request_;
+  double transferFactor_ = 0;
+  bool handshakeDone_ = false;
+  Operation lastOperation_ = kOpInsert;
+};
+
+}  // namespace scr
