@@ -111,6 +111,24 @@ size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttr
   return std::string_view::npos;
 }
 
+// The writer's tag for a column name that cannot stand as a tag name: characters
+// that cannot become "_", and a name that does not begin with a letter, "_", ":" or
+// a non-ASCII character gets a "_" in front.
+std::string TagFor(std::string_view name) {
+  std::string tag;
+  const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  const bool goodStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                         first == '_' || first == ':' || first >= 0x80;
+  if (!goodStart) tag.push_back('_');
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool bad = u <= ' ' || c == '=' || c == '>' || c == '/' || c == '<' || c == '&' ||
+                     c == '"' || c == '\'';
+    tag.push_back(bad ? '_' : c);
+  }
+  return tag;
+}
+
 }  // namespace
 
 std::string ResponseReader::UnescapeValue(std::string_view text) {
@@ -199,6 +217,10 @@ void ResponseReader::OnStartTag(const XmlScanner& scanner) {
     rise(kRecordCount);
   } else if (currentTag_ == "STRUCT") {
     rise(kStruct);
+  } else if (currentTag_ == "NAME" && state_ == kStruct) {
+    // The column exists from its NAME tag on, so that a column whose name is empty
+    // (no content to report) keeps its place.
+    rec_.Structure().Add(TPaxField());
   }
 }
 
@@ -227,12 +249,10 @@ void ResponseReader::OnContent(std::string_view text) {
       break;
     case kStruct: {
       TPaxFields& columns = rec_.Structure();
-      if (currentTag_ == "NAME") {
-        TPaxField column;
-        column.name.assign(text);
-        columns.Add(std::move(column));
-      } else if (columns.Count() == 0) {
+      if (columns.Count() == 0) {
         break;
+      } else if (currentTag_ == "NAME") {
+        columns.Last().name.assign(text);
       } else if (currentTag_ == "TYPE") {
         if (auto v = ParseInt32(TrimView(text))) columns.Last().dataType = *v;
       } else if (currentTag_ == "SIZE") {
@@ -328,10 +348,19 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
     if (after == std::string_view::npos) return;  // a tag that never closes ends the reading
     pos = after;
     if (selfClosed) continue;  // empty-element tags are not read
+    if (field == nullptr && element < row->Count() &&
+        IEquals(name, TagFor(row->Item(element).name))) {
+      field = &row->Item(element);
+    }
     if (field == nullptr) {
       std::string decoded;
       XmlScanner::DecodeEntities(TrimView(name), decoded);
-      field = &row->FindOrSpare(decoded);
+      field = row->Find(decoded);
+      // A tag that names no column stands for the column at its position (the
+      // writer's stand-in for a name that cannot be a tag name); past the last
+      // column it goes to the spare field.
+      if (field == nullptr)
+        field = element < row->Count() ? &row->Item(element) : &row->FindOrSpare(decoded);
     }
     ++element;
     for (const auto& attr : attrs) {

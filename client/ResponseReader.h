@@ -6,9 +6,11 @@
 // The head of the package is read with the XML scanner. The rows are read by a
 // parser of their own: each row element is "<" column name, ISNULL and VALUE
 // attributes, and its end tag, and a column name as the database gives it need not
-// be a valid tag name ("?column?", "count(*)", "a b"), so the element is matched
-// against the column expected at its position before it is split into name and
-// attributes.
+// be a valid tag name ("?column?", "count(*)", "a b"). A row holds one element per
+// column in the structure's order, so an element is matched first against the
+// column expected at its position (its raw name, or the stand-in tag the writer
+// makes of it), then by name, and a tag that names no column takes the column at
+// its position.
 #include <cstdint>
 #include <functional>
 #include <string>

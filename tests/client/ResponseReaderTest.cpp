@@ -200,13 +200,24 @@ TEST_F(ResponseReaderTest, ColumnNamesThatAreNoTagNamesKeepTheirValues) {
   }
 }
 
-TEST_F(ResponseReaderTest, RowElementsMatchByNameWithoutCaseAndUnknownNamesAreLost) {
+TEST_F(ResponseReaderTest, RowElementsMatchByNameWithoutCase) {
+  // Out of order: by name, letter case aside; past the last column: lost.
   reader.ReadResponse(
       Response({{"name", 1, 10}, {"b", 3, 4}},
-               {Cell("zzz", false, "1") + Cell("B", false, "5") + Cell("NAME", false, "x")}));
+               {Cell("B", false, "5") + Cell("NAME", false, "x") + Cell("zzz", false, "1")}));
   const TPaxFields& row = reader.Rec().Record(0);
   EXPECT_EQ(std::get<std::string>(row.Item(0).value), "x");
   EXPECT_EQ(std::get<int64_t>(row.Item(1).value), 5);
+}
+
+TEST_F(ResponseReaderTest, StandInTagsOfTheWriterMatchByPosition) {
+  // Names that cannot be tags are written as stand-ins; "a b" becomes "a_b", which
+  // is also the name of the next column.
+  reader.ReadResponse(Response({{"a b", 3, 4}, {"a_b", 3, 4}, {"?column?", 3, 4}, {"", 3, 4}},
+                               {Cell("a_b", false, "1") + Cell("a_b", false, "2") +
+                                Cell("_?column?", false, "3") + Cell("_", false, "4")}));
+  ASSERT_TRUE(reader.FillResultSet(reader.Rec(), table));
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(table.Int(0, i), static_cast<int64_t>(i + 1));
 }
 
 TEST_F(ResponseReaderTest, PayloadsFileFactsAndRecordInfo) {
