@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "serverconf/Instance.h"
 #include "serverconf/InstanceConnection.h"
+#include "serverconf/gDataModule.h"
 
 namespace scr {
 namespace {
@@ -144,6 +145,23 @@ TEST(InstanceConnectionTest, OdbcDataSourceKindConnects) {
   DbResultSet rows;
   ASSERT_TRUE(conn->Query("select 40 + 2", rows));
   EXPECT_EQ(rows.Value(0, 0), "42");
+}
+
+TEST(DataModuleTest, ConnectsFromInstanceValues) {
+  test::TempDir dir;
+  TgDataModule module;
+  EXPECT_EQ(module.Connect(5, "S", "D", "U", "P", dir.Path()), TgDataModule::kConnectFailed);
+  EXPECT_EQ(module.LastError(), "不支持的数据库类型: 5");
+  EXPECT_FALSE(module.IsConnected());
+  EXPECT_EQ(module.Connect(kDbSqlite, "", "none.db", "", "", dir.Path()),
+            TgDataModule::kConnectFailed);
+  EXPECT_EQ(module.ConnectionText(), "Provider=SQLite;Data Source=none.db");
+  test::WriteBytes(dir / "a.db", "");
+  ASSERT_EQ(module.Connect(kDbSqlite, "", "a.db", "", "", dir.Path()), TgDataModule::kConnected)
+      << module.LastError();
+  EXPECT_TRUE(module.IsConnected());
+  module.Disconnect();
+  EXPECT_FALSE(module.IsConnected());
 }
 
 }  // namespace
