@@ -214,6 +214,26 @@ TEST_P(DbBackendTest, TransactionsCommitAndRollBack) {
   ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (4)"));
   ASSERT_TRUE(db_->Query("SELECT count(*) FROM " + table, rs));
   EXPECT_EQ(rs.AsInt64(0, 0), 2);
+
+  if (GetParam().backend == DbBackend::kPostgres) {
+    // The server turns COMMIT of a failed transaction into a rollback: not a success.
+    ASSERT_TRUE(db_->BeginTransaction());
+    ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (7)"));
+    EXPECT_FALSE(db_->Execute("INSERT INTO no_such_table_" + prefix_ + " VALUES (8)"));
+    EXPECT_FALSE(db_->Commit());
+    EXPECT_NE(db_->LastError().find("rolled back"), std::string::npos) << db_->LastError();
+    EXPECT_FALSE(db_->InTransaction());
+  }
+
+  // Reconnecting inside a transaction drops its work and leaves no transaction open.
+  ASSERT_TRUE(db_->BeginTransaction());
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (5)"));
+  ASSERT_TRUE(db_->Reconnect()) << db_->LastError();
+  EXPECT_FALSE(db_->InTransaction());
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (6)")) << db_->LastError();
+  ASSERT_TRUE(db_->Query("SELECT a FROM " + table + " ORDER BY a", rs));
+  ASSERT_EQ(rs.RowCount(), 3u);
+  EXPECT_EQ(rs.Text(2, 0), "6");
 }
 
 struct ParamCase {

@@ -278,6 +278,8 @@ bool OdbcConnection::DoConnect(const DbConnectionInfo& info) {
 
 void OdbcConnection::DoDisconnect() {
   if (h_->dbc != SQL_NULL_HDBC) {
+    // An open transaction would make the driver refuse to disconnect.
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
     SQLDisconnect(h_->dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
     h_->dbc = SQL_NULL_HDBC;
@@ -531,7 +533,7 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
   const RunningGuard* running = nullptr;
   auto failFrom = [&](SQLSMALLINT type, SQLHANDLE handle) {
     Diagnostic d = ReadDiagnostic(type, handle);
-    if (h_->timedOut) {
+    if (h_->timedOut || d.state == "HYT00" || d.state == "HYT01") {
       d.message = "the statement exceeded the command time-out of " +
                   std::to_string(CommandTimeout()) + " seconds";
       d.state = "HYT00";
