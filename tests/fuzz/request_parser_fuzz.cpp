@@ -3,7 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/Log.h"
 #include "protocol/RequestParser.h"
+
+// The parser logs declarations and empty-element tags; with the log stopped those
+// lines are dropped instead of piling up in memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  scr::StopLog();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const scr::TRequest r =
