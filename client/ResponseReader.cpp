@@ -239,7 +239,9 @@ void ResponseReader::OnContent(std::string_view text) {
       if (auto v = ParseInt32(TrimView(text))) rec_.errorCode = *v;
       break;
     case kErrorInfo:
-      rec_.errorText.assign(text);
+      // AFFECTEDCOUNT follows ERRORINFO without a state of its own: its number is
+      // not the error text.
+      if (currentTag_ == "ERRORINFO") rec_.errorText.assign(text);
       break;
     case kSysTime:
       rec_.systemTime.assign(text);

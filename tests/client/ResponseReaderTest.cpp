@@ -109,12 +109,17 @@ TEST_F(ResponseReaderTest, SectionStatesOnlyRise) {
       {"<PACKAGE><ERRORCODE>abc</ERRORCODE></PACKAGE>", -1, ""},
       {"<PACKAGE><ERRORINFO>x</ERRORINFO><ERRORCODE>-2</ERRORCODE></PACKAGE>", -1, ""},
       {"<PACKAGE><VERIFYCODE>1</VERIFYCODE><ERRORCODE>-8</ERRORCODE></PACKAGE>", -8, "1"},
+      // The affected count after ERRORINFO is not taken for the error text.
+      {"<PACKAGE><ERRORCODE>-2</ERRORCODE><ERRORINFO>bad</ERRORINFO><AFFECTEDCOUNT>0"
+       "</AFFECTEDCOUNT></PACKAGE>",
+       -2, ""},
   };
   for (const Case& c : cases) {
     reader.ReadResponse(c.text);
     EXPECT_EQ(reader.Rec().errorCode, c.errorCode) << c.text;
     EXPECT_EQ(reader.CheckCode(), c.checkCode) << c.text;
   }
+  EXPECT_EQ(reader.Rec().errorText, "bad");
 }
 
 TEST_F(ResponseReaderTest, ClearKeepsErrorTextAndSystemTime) {
