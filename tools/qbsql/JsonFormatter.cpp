@@ -1,0 +1,135 @@
+#include "tools/qbsql/JsonFormatter.h"
+
+#include <cstdio>
+#include <set>
+
+#include "common/StringUtil.h"
+#include "platform/db/FieldType.h"
+#include "tools/qbsql/DisplayWidth.h"
+
+namespace scr::qbsql {
+
+std::string JsonFormatter::Quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x80) {
+      char32_t cp = 0;
+      const size_t length = DecodeUtf8(text, pos, cp);
+      if (cp == 0xFFFD && length == 1) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out.append(text.substr(pos, length));
+      }
+      pos += length;
+      continue;
+    }
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (byte < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+          out += escape;
+        } else {
+          out += static_cast<char>(byte);
+        }
+    }
+    ++pos;
+  }
+  out += '"';
+  return out;
+}
+
+bool JsonFormatter::IsJsonNumber(std::string_view text) {
+  size_t pos = 0;
+  const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  if (pos < text.size() && text[pos] == '-') ++pos;
+  if (!digit(pos)) return false;
+  if (text[pos] == '0') {
+    ++pos;
+  } else {
+    while (digit(pos)) ++pos;
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (!digit(pos)) return false;
+    while (digit(pos)) ++pos;
+  }
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (!digit(pos)) return false;
+    while (digit(pos)) ++pos;
+  }
+  return pos == text.size();
+}
+
+std::string JsonFormatter::Value(std::string_view text, int type) {
+  if (IsNumericType(type)) {
+    const std::string_view number = TrimView(text);
+    if (IsJsonNumber(number)) return std::string(number);
+  } else if (type == kFtBoolean) {
+    const std::string_view flag = TrimView(text);
+    if (IEquals(flag, "true") || flag == "1") return "true";
+    if (IEquals(flag, "false") || flag == "0") return "false";
+  }
+  return Quote(text);
+}
+
+std::vector<std::string> JsonFormatter::Keys(const ResultTable& table) {
+  std::vector<std::string> keys;
+  std::set<std::string> seen;
+  for (const auto& column : table.Columns()) {
+    std::string key = column.name;
+    for (int n = 2; seen.count(key) != 0; ++n) key = column.name + "_" + std::to_string(n);
+    seen.insert(key);
+    keys.push_back(Quote(key));
+  }
+  return keys;
+}
+
+void JsonFormatter::Write(const ResultTable& table, std::ostream& out) const {
+  const std::vector<std::string> keys = Keys(table);
+  const size_t columns = table.ColumnCount();
+  const size_t rows = table.RowCount();
+  out << '[';
+  for (size_t r = 0; r < rows; ++r) {
+    out << (r == 0 ? "\n{" : ",\n{");
+    for (size_t c = 0; c < columns; ++c) {
+      if (c > 0) out.put(',');
+      out << keys[c] << ':';
+      if (table.IsNull(r, c)) {
+        out << "null";
+      } else {
+        out << Value(table.Text(r, c), table.Column(c).type);
+      }
+    }
+    out << '}';
+  }
+  out << (rows == 0 ? "]\n" : "\n]\n");
+}
+
+}  // namespace scr::qbsql

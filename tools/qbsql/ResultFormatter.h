@@ -1,0 +1,31 @@
+#pragma once
+// Writes a result table to a stream in one output format. The row count and the
+// elapsed time are not part of the data; the caller prints them where the format
+// allows (stdout for the table, stderr for CSV and JSON so that stdout stays data).
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "client/ResultTable.h"
+
+namespace scr::qbsql {
+
+enum class OutputFormat { kTable, kCsv, kJson };
+
+class ResultFormatter {
+ public:
+  virtual ~ResultFormatter() = default;
+  virtual void Write(const ResultTable& table, std::ostream& out) const = 0;
+  // Whether status lines (row count, time, "OK") may share stdout with the data.
+  virtual bool StatusOnStdout() const = 0;
+};
+
+std::unique_ptr<ResultFormatter> MakeFormatter(OutputFormat format);
+
+// "table", "csv" or "json" (letter case ignored); false for any other text.
+bool ParseOutputFormat(std::string_view text, OutputFormat& format);
+
+// Field types whose values are numbers: right-aligned in a table, bare in JSON.
+bool IsNumericType(int type);
+
+}  // namespace scr::qbsql
