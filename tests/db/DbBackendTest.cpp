@@ -371,6 +371,17 @@ TEST_P(DbBackendTest, StatementErrorKeepsTheDatabaseMessage) {
   EXPECT_EQ(rs.Column(0).name, "one");
 }
 
+// Has the server end this connection's session from a second connection.
+void TerminateSession(DbConnection& db, const DbConnectionInfo& info) {
+  DbResultSet rs;
+  ASSERT_TRUE(db.Query("SELECT pg_backend_pid()", rs)) << db.LastError();
+  const std::string pid = rs.Text(0, 0);
+  std::unique_ptr<DbConnection> admin = DbConnection::Open(info);
+  ASSERT_TRUE(admin->IsConnected()) << admin->LastError();
+  ASSERT_TRUE(admin->Query("SELECT pg_terminate_backend(" + pid + ")", rs)) << admin->LastError();
+  EXPECT_EQ(rs.Text(0, 0), "True");
+}
+
 TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
   DbResultSet rs;
   if (!GetParam().needsPostgres) {
@@ -379,14 +390,7 @@ TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
     ASSERT_TRUE(db_->Query("SELECT 1", rs));
     return;
   }
-  ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", rs)) << db_->LastError();
-  const std::string pid = rs.Text(0, 0);
-  {
-    std::unique_ptr<DbConnection> admin = DbConnection::Open(info_);
-    ASSERT_TRUE(admin->IsConnected()) << admin->LastError();
-    ASSERT_TRUE(admin->Query("SELECT pg_terminate_backend(" + pid + ")", rs)) << admin->LastError();
-    EXPECT_EQ(rs.Text(0, 0), "True");
-  }
+  ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_));
   // The first statement after the loss fails and says why.
   bool failed = false;
   for (int i = 0; i < 50 && !failed; ++i) {
@@ -399,6 +403,20 @@ TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
   ASSERT_TRUE(db_->Reconnect()) << db_->LastError();
   ASSERT_TRUE(db_->Query("SELECT 2", rs)) << db_->LastError();
   EXPECT_EQ(rs.Text(0, 0), "2");
+
+  if (GetParam().backend == DbBackend::kPostgres) {
+    // Natively the loss shows before any statement, so a caller can reconnect first.
+    ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_));
+    bool noticed = false;
+    for (int i = 0; i < 100 && !noticed; ++i) {
+      noticed = !db_->IsConnected();
+      if (!noticed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(noticed);
+    EXPECT_TRUE(db_->ConnectionLost());
+    ASSERT_TRUE(db_->Reconnect()) << db_->LastError();
+    ASSERT_TRUE(db_->Query("SELECT 3", rs)) << db_->LastError();
+  }
 }
 
 // A statement that runs until it is stopped.
