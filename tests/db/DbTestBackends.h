@@ -1,5 +1,6 @@
 #pragma once
 // The back ends the shared database cases run on, and how to reach them.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct DbBackendCase {
 };
 
 const std::vector<DbBackendCase>& AllDbBackends();
+
+// Test names show the back end's name rather than the bytes of the case.
+inline void PrintTo(const DbBackendCase& c, std::ostream* os) { *os << c.name; }
 
 // A connection description for the case; sqliteFile is the database file of the
 // SQLite cases (created by the connection).
