@@ -18,7 +18,9 @@ struct DbBackendCase {
 const std::vector<DbBackendCase>& AllDbBackends();
 
 // Test names show the back end's name rather than the bytes of the case.
-inline void PrintTo(const DbBackendCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const DbBackendCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // A connection description for the case; sqliteFile is the database file of the
 // SQLite cases (created by the connection).
