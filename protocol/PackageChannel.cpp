@@ -25,6 +25,8 @@ constexpr int kLengthSleepMs = 20;
 constexpr int kDrainMs = 20;
 constexpr int kChunkWritableMs = 1000;
 constexpr int kSendTimeoutMs = 2000;
+// An absurd factor still gives a pause that a clock can hold; termination ends it earlier.
+constexpr double kLongestPauseMs = 24.0 * 3600 * 1000;
 
 // The sleep's share of a combined read-and-sleep wait that lasted elapsed ms.
 int64_t CountedSleep(Clock::time_point start, int readMs, int sleepMs) {
@@ -143,8 +145,9 @@ void PackageChannel::DrainInput() {
 
 void PackageChannel::PauseAfterSend(long bytes) {
   const double factor = std::nearbyint(transferFactor_);  // halves to even
-  const double ms = factor * static_cast<double>(bytes) + 1;
-  if (!(ms > 0)) return;
+  double ms = factor * static_cast<double>(bytes) + 1;
+  if (!(ms > 0)) return;  // also a factor that is no number
+  ms = std::min(ms, kLongestPauseMs);
   // Slept in slices so that a terminated worker is not held up.
   const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double, std::milli>(ms));
