@@ -1,0 +1,108 @@
+#include "client/XmlQuery.h"
+
+#include "common/TextCodec.h"
+
+namespace scr {
+namespace {
+
+std::string ToWire(const std::string& text) {
+  return IsAscii(text) ? text : Utf8ToGb18030(text);
+}
+
+}  // namespace
+
+TXmlQuery::TXmlQuery(TdbProxySvBridge& bridge) : bridge_(bridge) {
+  reader_.SetNoteSink([this](std::string_view note) { Note(note); });
+}
+
+void TXmlQuery::NextVerifyCode() {
+  ++requestCounter_;
+  if (requestCounter_ > kMaxRequestNumber) requestCounter_ = 0;
+  package_.SetVerifyCode(std::to_string(requestCounter_));
+  Note("verify code " + package_.VerifyCode());
+}
+
+bool TXmlQuery::Send(const std::string& package) {
+  const bool sent = bridge_.SendPackage(ToWire(package));
+  if (!sent) Note("发送数据失败！");
+  return sent;
+}
+
+int TXmlQuery::Receive(std::string& text) {
+  reader_.Rec().Clear();
+  std::string raw;
+  const int code = bridge_.ReceivePackage(raw);
+  if (code != 0) {
+    Note("error code :" + std::to_string(code));
+    return code;
+  }
+  text = IsAscii(raw) ? std::move(raw) : Gb18030ToUtf8(raw);
+  return 0;
+}
+
+bool TXmlQuery::CheckCodeMatches() {
+  if (reader_.CheckCode() == std::to_string(requestCounter_)) return true;
+  Note("与数据传输服务器进行通讯时出现了严重的包错误，通讯被迫终止。");
+  return false;
+}
+
+bool TXmlQuery::ShakeHand() {
+  NextVerifyCode();
+  Send(package_.BuildSql("SHAKEHAND", TPackage::FloatText(bridge_.TransferRate())));
+  std::string text;
+  return Receive(text) == 0;
+}
+
+void TXmlQuery::GetInstanceList(std::string& list) {
+  list.clear();
+  NextVerifyCode();
+  if (!Send(package_.BuildSql("INSTANCE_LIST", " "))) return;
+  std::string text;
+  if (Receive(text) != 0) return;
+  Note(text);
+  reader_.ReadResponse(text);
+  list = reader_.Rec().resultText;
+}
+
+bool TXmlQuery::OpenInstance(std::string_view instance, std::string_view user,
+                             std::string_view password) {
+  NextVerifyCode();
+  Send(package_.BuildOpenInstance("OPEN_INSTANCE", instance, user, password));
+  std::string text;
+  if (Receive(text) != 0) return false;
+  reader_.ReadResponse(text);
+  if (reader_.Rec().errorCode != 0) return false;
+  bridge_.SetInstanceName(std::string(instance));
+  return true;
+}
+
+int TXmlQuery::Select(std::string_view sql) {
+  if (!bridge_.IsConnected()) return kNotConnected;
+  NextVerifyCode();
+  if (!Send(package_.BuildSql("SELECT", sql))) return kFailed;
+  std::string text;
+  if (const int code = Receive(text); code != 0) return code;
+  reader_.ReadResponse(text);
+  int code = reader_.Rec().errorCode;
+  if (!CheckCodeMatches()) code = kCheckCodeMismatch;
+  if (code == 0 && !reader_.FillResultSet(reader_.Rec(), resultSet_)) code = kFillFailed;
+  return code;
+}
+
+int TXmlQuery::ExecSql(std::string_view sql) {
+  if (!bridge_.IsConnected()) return kNotConnected;
+  NextVerifyCode();
+  if (!Send(package_.BuildSql("INSERT", sql))) return kFailed;
+  std::string text;
+  if (const int code = Receive(text); code != 0) return code;
+  Note(text);
+  reader_.ReadResponse(text);
+  return reader_.Rec().errorCode;
+}
+
+void TXmlQuery::SendDisconnect() {
+  NextVerifyCode();
+  Send(package_.BuildDisconnect("DISCONNECT", TPackage::FloatText(bridge_.TransferRate()), ""));
+}
+
+}  // namespace scr
