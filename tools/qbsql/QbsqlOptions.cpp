@@ -1,0 +1,53 @@
+#include "tools/qbsql/QbsqlOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+
+namespace scr::qbsql {
+
+std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode) {
+  QbsqlOptions options;
+  CLI::App app{
+      "qbsql: command-line client of the data service.\n"
+      "Runs SQL on an instance: text beginning with \"select\" as a query, other text as a "
+      "statement.\nWithout -c or -f it reads statements ended by \";\" at a prompt "
+      "(\\? lists the commands)."};
+  app.set_help_flag("--help", "show this help and exit");
+  app.add_option("-h,--host", options.host, "host of the data service")->capture_default_str();
+  app.add_option("-p,--port", options.port, "port of the data service")->capture_default_str();
+  app.add_option("-U,--user", options.user, "user account for an instance that needs logon");
+  app.add_option("-i,--instance", options.instance, "instance to open");
+  auto* command = app.add_option("-c,--command", options.command, "run this text and exit");
+  app.add_option("-f,--file", options.file, "run the statements of this file and exit")
+      ->check(CLI::ExistingFile)
+      ->excludes(command);
+  app.add_option("--password", options.password,
+                 std::string("password of the user (else $") + kPasswordEnv + ", else a prompt)");
+  bool csv = false;
+  bool json = false;
+  auto* csvFlag = app.add_flag("--csv", csv, "print results as CSV (RFC 4180)");
+  app.add_flag("--json", json, "print results as JSON")->excludes(csvFlag);
+  app.add_option("--timeout", options.timeoutMs, "wait for an answer, in milliseconds")
+      ->check(CLI::Range(1, 3600000))
+      ->capture_default_str();
+  app.add_flag("-q,--quiet", options.quiet, "no row counts, times or OK lines");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    exitCode = app.exit(e);
+    return std::nullopt;
+  }
+  if (csv) options.format = OutputFormat::kCsv;
+  if (json) options.format = OutputFormat::kJson;
+  exitCode = 0;
+  return options;
+}
+
+std::optional<std::string> GivenPassword(const QbsqlOptions& options) {
+  if (options.password) return options.password;
+  if (const char* value = std::getenv(kPasswordEnv)) return std::string(value);
+  return std::nullopt;
+}
+
+}  // namespace scr::qbsql

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of qbsql:
+//   qbsql -h HOST -p PORT [-U USER] [-i INSTANCE] [-c SQL | -f FILE]
+//         [--password TEXT] [--csv | --json] [--timeout MS] [-q]
+#include <optional>
+#include <string>
+
+#include "tools/qbsql/ResultFormatter.h"
+
+namespace scr::qbsql {
+
+inline constexpr const char* kPasswordEnv = "QBPASSWORD";
+
+struct QbsqlOptions {
+  std::string host = "127.0.0.1";
+  std::string port = "6081";
+  std::string user;
+  std::string instance;
+  std::optional<std::string> command;   // -c: one request, sent as given
+  std::optional<std::string> file;      // -f: statements ended by ";"
+  std::optional<std::string> password;  // --password
+  OutputFormat format = OutputFormat::kTable;
+  int timeoutMs = 60000;  // wait for one answer
+  bool quiet = false;     // no row counts, times or "OK" lines
+};
+
+// Parses the command line. Returns nothing when the program should end at once
+// (help shown, or a usage error reported on stderr), with the exit code set.
+std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode);
+
+// The password for a logon: --password, else the environment variable QBPASSWORD,
+// else nothing (the caller asks for it).
+std::optional<std::string> GivenPassword(const QbsqlOptions& options);
+
+}  // namespace scr::qbsql
