@@ -65,17 +65,21 @@ int ServiceApplication::Run(ServiceModule& module) {
   }
 
   bool started = false;
+  std::string reason;
   try {
     module.ServiceStart(started);
   } catch (const std::exception& e) {
     started = false;
-    Fail(std::string("start failed: ") + e.what());
+    reason = std::string("start failed: ") + e.what();
   }
   if (!started) {
-    std::string reason = module.StartError();
-    Fail(reason.empty() ? "the service did not start" : reason);
+    // Stopped and the pid file gone before the failure is told: whoever waits for it
+    // then finds the service not running.
     bool stopped = false;
     module.ServiceStop(stopped);
+    if (pidFile_) pidFile_->Release();
+    if (reason.empty()) reason = module.StartError();
+    Fail(reason.empty() ? "the service did not start" : reason);
     return 1;
   }
 

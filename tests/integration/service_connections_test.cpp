@@ -1,0 +1,120 @@
+// Client connections of the real service: pool growth, the connection limit, the
+// idle limit, DISCONNECT, and clients that send what is no package.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "service_Support.h"
+
+namespace scr::test {
+namespace {
+
+using namespace std::string_literals;
+
+class ServiceConnections : public ::testing::Test {
+ protected:
+  void Start() {
+    service_.WriteConf();
+    ASSERT_EQ(service_.RunInForeground(), "READY");
+  }
+  void TearDown() override {
+    if (service_.Child() > 0) {
+      ::kill(service_.Child(), SIGTERM);
+      EXPECT_EQ(service_.WaitChild(), 0);
+    }
+  }
+  std::unique_ptr<ServiceClient> ShookHands() {
+    auto client = std::make_unique<ServiceClient>();
+    EXPECT_TRUE(client->Connect(service_.Port()));
+    auto answer = client->ShakeHand();
+    EXPECT_TRUE(answer && answer->find("SUCCESS") != std::string::npos);
+    return client;
+  }
+
+  StagedService service_;
+  const std::string workerStarted_ = "(传输服务)启动客户代理服务线程。";
+};
+
+TEST_F(ServiceConnections, TheEleventhClientGrowsThePoolFromTenToTwenty) {
+  Start();
+  ASSERT_TRUE(service_.LogReaches(workerStarted_, 10));
+  std::vector<std::unique_ptr<ServiceClient>> clients;
+  for (int i = 0; i < 10; ++i) clients.push_back(ShookHands());
+  EXPECT_EQ(service_.CountInLog(workerStarted_), 10);
+  clients.push_back(ShookHands());
+  EXPECT_TRUE(service_.LogReaches(workerStarted_, 20));
+  for (int i = 0; i < 9; ++i) clients.push_back(ShookHands());
+  EXPECT_EQ(service_.CountInLog(workerStarted_), 20);
+}
+
+TEST_F(ServiceConnections, TheTwentyFirstClientIsRefusedAtLimitTwenty) {
+  service_.SetParam("MaxConnections", "20");
+  Start();
+  std::vector<std::unique_ptr<ServiceClient>> clients;
+  for (int i = 0; i < 20; ++i) clients.push_back(ShookHands());
+  ServiceClient refused;
+  ASSERT_TRUE(refused.Connect(service_.Port()));
+  EXPECT_TRUE(refused.WaitClosed());
+  EXPECT_TRUE(service_.LogReaches("系统当前连接数:20"));
+  EXPECT_TRUE(service_.LogReaches("达到最大连接数!"));
+  EXPECT_EQ(service_.CountInLog(workerStarted_), 20);
+}
+
+TEST_F(ServiceConnections, ASilentClientIsDisconnectedAfterTheIdleLimit) {
+  service_.SetParam("TransMaxWaitTime", "1");
+  Start();
+  auto client = ShookHands();
+  EXPECT_TRUE(client->WaitClosed());
+  ASSERT_TRUE(service_.LogReaches("网络错误！"));
+  std::regex line(R"(\(传输服务\)\d+:1000客户端: 127\.0\.0\.1 连接断开或超时)");
+  std::string log = service_.LogText();
+  EXPECT_TRUE(std::regex_search(log, line)) << log;
+}
+
+TEST_F(ServiceConnections, DisconnectIsAnsweredThenClosedWithoutANetworkError) {
+  Start();
+  auto client = ShookHands();
+  EXPECT_TRUE(client->Disconnect());
+  EXPECT_TRUE(client->WaitClosed());
+  auto other = ShookHands();  // the log holds everything of the first client by now
+  other->Close();
+  ASSERT_TRUE(service_.LogReaches("网络错误！"));
+  EXPECT_EQ(service_.CountInLog("网络错误！"), 1);
+}
+
+TEST_F(ServiceConnections, WhatIsNoPackageEndsOnlyItsOwnConnection) {
+  Start();
+  auto bystander = ShookHands();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> closedByService = {
+      {"body that is no zlib stream", std::string("5\x0F\x0Fhellosuccess\x0F\x0F")},
+      {"zlib stream of nothing", "8\x0F\x0F\x78\x9C\x03\x00\x00\x00\x00\x01success\x0F\x0F"s},
+  };
+  for (const auto& c : closedByService) {
+    SCOPED_TRACE(c.name);
+    ServiceClient client;
+    ASSERT_TRUE(client.Connect(service_.Port()));
+    ASSERT_TRUE(client.SendRaw(c.bytes));
+    EXPECT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(bystander->ShakeHand());
+  }
+  // Garbage and a body that never completes hold only their own worker, until
+  // their client goes.
+  for (std::string bytes :
+       {std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), std::string("100\x0F\x0Fshort")}) {
+    ServiceClient client;
+    ASSERT_TRUE(client.Connect(service_.Port()));
+    ASSERT_TRUE(client.SendRaw(bytes));
+    EXPECT_TRUE(bystander->ShakeHand());
+    client.Close();
+  }
+  EXPECT_TRUE(service_.LogReaches("网络错误！", 4));
+  EXPECT_TRUE(bystander->ShakeHand());
+}
+
+}  // namespace
+}  // namespace scr::test
