@@ -1,0 +1,175 @@
+#include "tools/qbsql/QbsqlSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "common/StringUtil.h"
+#include "tools/qbsql/StatementSplitter.h"
+
+namespace scr::qbsql {
+namespace {
+
+std::string SocketFailure(const TcpSocket& socket) {
+  switch (socket.LastError()) {
+    case kSockConnRefused:
+      return "connection refused (is the service running on that port?)";
+    case kSockHostNotFound:
+      return "unknown host or bad port";
+    case kSockTimedOut:
+      return "timed out";
+    default:
+      break;
+  }
+  if (socket.SystemErrno() != 0) return std::strerror(socket.SystemErrno());
+  return "socket error " + std::to_string(socket.LastError());
+}
+
+}  // namespace
+
+QbsqlSession::QbsqlSession(int timeoutMs) : query_(std::make_unique<TXmlQuery>(bridge_)) {
+  bridge_.SetTimeOut(timeoutMs);
+}
+
+QbsqlSession::~QbsqlSession() {
+  Disconnect();
+}
+
+bool QbsqlSession::Connect(const std::string& host, const std::string& port, std::string& error) {
+  host_ = host;
+  port_ = port;
+  if (!bridge_.Connect(host, port)) {
+    error = "cannot connect to " + host + ":" + port + ": " + SocketFailure(bridge_.Socket());
+    return false;
+  }
+  everConnected_ = true;
+  return Handshake(error);
+}
+
+bool QbsqlSession::Handshake(std::string& error) {
+  if (query_->ShakeHand()) return true;
+  error = "no handshake answer from " + host_ + ":" + port_ + " (is it a data service?)";
+  bridge_.Disconnect();
+  return false;
+}
+
+void QbsqlSession::Disconnect() {
+  if (!bridge_.IsConnected()) return;
+  query_->SendDisconnect();
+  bridge_.Disconnect();
+}
+
+bool QbsqlSession::EnsureConnected(std::string& error) {
+  if (bridge_.IsConnected()) return true;
+  if (!everConnected_) {
+    error = "not connected";
+    return false;
+  }
+  bridge_.Disconnect();
+  if (!bridge_.Connect(host_, port_)) {
+    error = "connection lost; connecting again to " + host_ + ":" + port_ +
+            " failed: " + SocketFailure(bridge_.Socket());
+    return false;
+  }
+  if (!Handshake(error)) return false;
+  if (instance_.empty()) return true;
+  if (!query_->OpenInstance(instance_, user_, password_)) {
+    error = "connection lost; reopening instance \"" + instance_ + "\" failed";
+    return false;
+  }
+  return true;
+}
+
+bool QbsqlSession::ListInstances(std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  if (!EnsureConnected(error)) return false;
+  query_->Result().errorCode = -1;
+  std::string list;
+  query_->GetInstanceList(list);
+  if (query_->Result().errorCode != 0) {
+    error = "the instance list could not be read";
+    return false;
+  }
+  if (!list.empty()) names = Split(list, ",");
+  return true;
+}
+
+bool QbsqlSession::OpenInstance(const std::string& instance, const std::string& user,
+                                const std::string& password, std::string& error) {
+  if (!EnsureConnected(error)) return false;
+  query_->Result().errorText.clear();
+  if (!query_->OpenInstance(instance, user, password)) {
+    // The answer carries no reason; the instance list tells the likely one.
+    error = "cannot open instance \"" + instance + "\": ";
+    const auto unknownName = [&] {
+      std::vector<std::string> names;
+      std::string listError;
+      return ListInstances(names, listError) &&
+             std::none_of(names.begin(), names.end(),
+                          [&](const std::string& name) { return IEquals(name, instance); });
+    };
+    if (!bridge_.IsConnected()) {
+      error += "the connection was lost";
+    } else if (unknownName()) {
+      error += "the service has no instance of that name (\\l lists them)";
+    } else if (user.empty()) {
+      error += "it needs a logon (-U USER), or its database cannot be opened";
+    } else {
+      error += "the logon of user \"" + user +
+               "\" was refused (unknown user, wrong password or not allowed on this "
+               "instance), or its database cannot be opened";
+    }
+    return false;
+  }
+  instance_ = instance;
+  user_ = user;
+  password_ = password;
+  return true;
+}
+
+bool QbsqlSession::IsQuery(std::string_view sql) {
+  return IStartsWith(SkipLeadingComments(sql), "select");
+}
+
+std::string QbsqlSession::DescribeCode(int code) {
+  switch (code) {
+    case TXmlQuery::kFailed:
+      return "no answer from the service in time, or the request could not be sent";
+    case -2:
+      return "the service refused the request";
+    case TXmlQuery::kFillFailed:
+      return "the connection was lost, or the result could not be read";
+    case TdbProxySvBridge::kDecompressFailed:
+      return "the answer could not be decompressed";
+    case TdbProxySvBridge::kChecksumFailed:
+      return "the answer arrived damaged (checksum)";
+    case TXmlQuery::kCheckCodeMismatch:
+      return "the answer belongs to another request (verify code); the exchange is out of step";
+    case TXmlQuery::kNotConnected:
+      return "not connected";
+    default:
+      return "error code " + std::to_string(code);
+  }
+}
+
+StatementOutcome QbsqlSession::Run(std::string_view sql) {
+  StatementOutcome outcome;
+  outcome.isQuery = IsQuery(sql);
+  if (!EnsureConnected(outcome.error)) {
+    outcome.code = TXmlQuery::kNotConnected;
+    return outcome;
+  }
+  query_->Result().errorText.clear();
+  const auto start = std::chrono::steady_clock::now();
+  outcome.code = outcome.isQuery ? query_->Select(sql) : query_->ExecSql(sql);
+  outcome.elapsedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  outcome.ok = outcome.code == 0;
+  if (!outcome.ok) {
+    outcome.error = query_->Result().errorText;
+    if (outcome.error.empty()) outcome.error = DescribeCode(outcome.code);
+  }
+  return outcome;
+}
+
+}  // namespace scr::qbsql
