@@ -10,6 +10,7 @@
 
 #include "protocol/RecordSetWriter.h"
 #include "protocol/ResultInfo.h"
+#include "protocol/XmlScanner.h"
 #include "protocol/ZlibCodec.h"
 
 namespace scr {
@@ -128,11 +129,26 @@ void BM_Decompress(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// The scanner alone over the package text, with references decoded.
+void BM_ScanPackage(benchmark::State& state) {
+  const std::string& text = PackageText();
+  for (auto _ : state) {
+    XmlScanner s(text);
+    size_t attributes = 0;
+    for (auto e = s.Next(); e != XmlScanner::Event::End; e = s.Next()) {
+      attributes += s.Attributes().size();
+    }
+    benchmark::DoNotOptimize(attributes);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_WriteRecordSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndBuildPackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressLibdeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scr
