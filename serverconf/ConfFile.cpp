@@ -100,6 +100,11 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder,
   return exact;
 }
 
+bool IsFileStem(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 std::filesystem::path PathFromStored(std::string_view gbName) {
   return std::filesystem::path(Gb18030ToUtf8(gbName));
 }

@@ -38,6 +38,10 @@ bool IsCommentLine(std::string_view line);
 std::filesystem::path FindNoCase(const std::filesystem::path& folder,
                                  const std::filesystem::path& name);
 
+// Whether a name (of an instance or an account) can be the stem of a file of its
+// folder: not empty, no "/" or NUL, not "." or "..".
+bool IsFileStem(std::string_view name);
+
 // A path from a list-file line or a stored file name (GB18030 bytes).
 std::filesystem::path PathFromStored(std::string_view gbName);
 // The name of a path as stored in the files (GB18030 bytes).

@@ -145,9 +145,11 @@ bool TInstance::LoadFromFile(const std::filesystem::path& path, std::string* err
 
 bool TInstance::Save() {
   if (file.empty()) {
+    if (!conffile::IsFileStem(name)) return false;  // the file must stay in its folder
     file = folder / (name + ".xml");
     schemes.SetFilePath(folder / (name + "_sln.xml"));
   } else if (schemes.FilePath().empty()) {
+    if (!conffile::IsFileStem(name)) return false;
     schemes.SetFilePath(folder / (name + "_sln.xml"));
   }
   if (!conffile::WriteFile(file, Utf8ToGb18030(ToText()), /*secret=*/true)) return false;

@@ -66,7 +66,7 @@ class TInstance {
   // Writes the instance file (owner-only access), then the scheme file; a failure
   // to write the scheme file is ignored. A new instance (no file yet) gets
   // folder/<name>.xml and folder/<name>_sln.xml. False when the instance file
-  // cannot be written.
+  // cannot be written or the name cannot be a file name of the folder ("/", "..").
   bool Save();
 
   // The name of the scheme file as stored in datasetfile (no folder).

@@ -138,9 +138,7 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   bool changed = false;
   if (!ini.SectionExists(kSection)) {
     // A new file receives the preset values first (Buffer_Size and MinMem 0).
-    TRegRecord preset = *this;
-    preset.DataBasePassword.clear();
-    WriteRecord(ini, preset);
+    WriteRecord(ini, *this);
     changed = true;
   }
   KeyReader k(ini);

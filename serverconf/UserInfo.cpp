@@ -64,6 +64,7 @@ std::string TUserInfo::ToText() const {
 }
 
 bool TUserInfo::Save(const std::filesystem::path& usersFolder) {
+  if (file.empty() && !conffile::IsFileStem(userName)) return false;  // stays in its folder
   if (!IsPasswordHash(password)) {
     std::string hash = HashPassword(password);
     if (hash.empty()) return false;

@@ -25,7 +25,8 @@ class TUserInfo {
   // The two lines of the file (UTF-8).
   std::string ToText() const;
   // Hashes a plain password, then writes the file (owner-only access) to file, or
-  // to usersFolder/<username>.xml when file is empty. False when writing failed.
+  // to usersFolder/<username>.xml when file is empty. False when writing failed or
+  // the user name cannot be a file name of the folder ("/", "..").
   bool Save(const std::filesystem::path& usersFolder = {});
 
   // Given password (already trimmed by the caller) against the stored one.

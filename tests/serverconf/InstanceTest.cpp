@@ -170,3 +170,20 @@ TEST(InstanceTest, RemoveRewritesTheListAndKeepsTheFile) {
 
 }  // namespace
 }  // namespace scr
+
+namespace scr {
+namespace {
+
+TEST(InstanceTest, NamesThatAreNoFileNamesAreNotSaved) {
+  test::TempDir dir;
+  for (const char* name : {"", "..", "../escape", "a/b"}) {
+    TInstance in;
+    in.name = name;
+    in.folder = dir / "instances";
+    EXPECT_FALSE(in.Save()) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.xml"));
+}
+
+}  // namespace
+}  // namespace scr

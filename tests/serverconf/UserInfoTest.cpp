@@ -117,6 +117,9 @@ TEST(UserInfoTest, AddAndDeleteKeepTheListInStep) {
   ASSERT_TRUE(carol->Save(folder));
   EXPECT_EQ(carol->file, folder / "carol.xml");
   ASSERT_TRUE(users.Add(std::move(carol)));
+  TUserInfo escape;
+  escape.userName = "../escape";
+  EXPECT_FALSE(escape.Save(folder));  // a user name never leaves the users folder
   EXPECT_EQ(test::ReadGbText(folder / "users.ini"),
             "alice.xml\r\nbob.xml\r\nzhang.xml\r\ncarol.xml\r\n");
 
