@@ -572,6 +572,10 @@ int TQueryProxy::ExecParamUpdate(const TRequest& request, int64_t& rowsAffected)
 int TQueryProxy::InsertByRow(const TRequest& request) {
   const OracleLogin login = oracleLogin_;
   ConnectDatabase(login.database, login.user, true, kDbOracle, "", login.password);
+  return AppendRow(request);
+}
+
+int TQueryProxy::AppendRow(const TRequest& request) {
   if (!IsConnected()) return kExecNotConnected;
 
   const std::string table = TableIdentifier(request.params.dest);

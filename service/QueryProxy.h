@@ -81,8 +81,12 @@ class TQueryProxy {
   bool RunDoubleTransaction(const std::vector<std::string>& statements);
   int ExecParamInsert(const TRequest& request);
   int ExecParamUpdate(const TRequest& request, int64_t& rowsAffected);
-  // Appends one row to the request's destination table from its parameters.
+  // Reconnects with the Oracle provider that takes large objects, then AppendRow.
   int InsertByRow(const TRequest& request);
+  // Appends one row to the request's destination table (params dest), one column
+  // per request parameter, on the current connection. The table and column names
+  // go into the statement as identifiers, the values as parameters.
+  int AppendRow(const TRequest& request);
 
   // Follow-up packages of a chunked answer, sent by the worker after the first one.
   bool HasMoreChunks();
