@@ -18,6 +18,8 @@ constexpr int kHistoryLines = 1000;
 
 volatile sig_atomic_t gInterrupted = 0;
 volatile sig_atomic_t gBusy = 0;
+// The prompt shown after Ctrl-C drops a statement of several lines.
+std::string gPrimaryPrompt;
 
 void OnInterrupt(int) {
   if (gBusy) {
@@ -26,16 +28,13 @@ void OnInterrupt(int) {
     (void)!write(STDERR_FILENO, kNote, sizeof kNote - 1);
     _exit(130);
   }
+  // readline waits in read(): start an empty line on a fresh prompt.
   gInterrupted = 1;
-}
-
-// Called by readline when a read was interrupted by a signal.
-int OnSignalEvent() {
-  if (gInterrupted) {
-    rl_replace_line("", 0);
-    rl_done = 1;
-  }
-  return 0;
+  (void)!write(STDOUT_FILENO, "\n", 1);
+  rl_on_new_line();
+  rl_replace_line("", 0);
+  rl_set_prompt(gPrimaryPrompt.c_str());
+  rl_redisplay();
 }
 
 std::string HistoryFile() {
@@ -64,7 +63,7 @@ int Repl::Run() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
-  rl_signal_event_hook = OnSignalEvent;
+  rl_catch_signals = 0;
   rl_readline_name = "qbsql";
 
   const std::string historyFile = HistoryFile();
@@ -77,12 +76,13 @@ int Repl::Run() {
   StatementSplitter splitter;
   std::string entry;  // the lines of the item being typed, for the history
   while (!processor_.QuitRequested()) {
-    gInterrupted = 0;
+    gPrimaryPrompt = Prompt(false);
     std::unique_ptr<char, LineDeleter> line(readline(Prompt(splitter.HasPending()).c_str()));
     if (gInterrupted) {
+      // Ctrl-C dropped what was typed before this line.
+      gInterrupted = 0;
       splitter.ClearPending();
       entry.clear();
-      continue;
     }
     if (!line) {
       std::printf("\n");
