@@ -1,0 +1,54 @@
+#include "protocol/FileCrc32.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace scr {
+
+uint32_t Crc32Update(uint32_t crc, std::string_view bytes) {
+  uLong value = crc;
+  const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+  size_t size = bytes.size();
+  while (size > 0) {
+    const uInt step = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
+    value = crc32(value, data, step);
+    data += step;
+    size -= step;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+FileCrc FileCrc32(const std::filesystem::path& file) {
+  FileCrc result;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = true;
+    return result;
+  }
+  std::vector<char> block(1 << 20);
+  uint32_t crc = 0;
+  int64_t size = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      result.error = true;
+      return result;
+    }
+    if (n == 0) break;
+    crc = Crc32Update(crc, std::string_view(block.data(), static_cast<size_t>(n)));
+    size += n;
+  }
+  ::close(fd);
+  result.crc = crc;
+  result.size = size;
+  return result;
+}
+
+}  // namespace scr
