@@ -1,0 +1,327 @@
+// The qbsql program against the real scrivanesrv: a staged service folder with the
+// demo instances (the SQLite data of scripts/demo), a logon account, and qbsql run
+// as a separate process with its output and exit code checked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "service_Support.h"
+
+namespace scr::test {
+namespace {
+
+struct QbsqlResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// Creates a SQLite database from a script of scripts/demo.
+void CreateDatabase(const fs::path& file, const std::string& script) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  char* error = nullptr;
+  const std::string sql = ReadFile(fs::path(SCR_SOURCE_DIR) / "scripts" / "demo" / script);
+  ASSERT_FALSE(sql.empty()) << script;
+  ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+}
+
+void WriteInstance(const fs::path& folder, const std::string& name, bool wantVerify) {
+  WriteFile(folder / (name + ".xml"),
+            "<instance instancename=\"" + name +
+                "\"  note=\"test\" securitylevel=\"0\" wantverify=\"" +
+                (wantVerify ? "true" : "false") + "\" realsync=\"false\" datasetfile=\"" + name +
+                "_sln.xml\">\r\n"
+                "  <database dbtype=\"8\"  dbserver=\"\" dbname=\"" +
+                name +
+                ".db\" dbuser=\"\" dbpassword=\"\" trantimeout=\"0\">\r\n"
+                "  </database>\r\n"
+                "  <filestore storepath=\"\"  autcreatefolder=\"false\" createfoldbyuser=\"false\" "
+                "defaultpath=\"\" storemode=\"0\">\r\n"
+                "  </filestore>\r\n"
+                "</instance>\r\n");
+}
+
+// Runs qbsql with the arguments; stdin from the given text (empty: /dev/null).
+QbsqlResult RunQbsql(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const std::string& input = {}) {
+  const fs::path program = fs::path(SCR_BINARY_DIR) / "tools" / "qbsql";
+  const fs::path inputFile =
+      fs::temp_directory_path() / ("qbsql_input_" + std::to_string(::getpid()) + ".sql");
+  WriteFile(inputFile, input);
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = env;
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  QbsqlResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (spawned == 0 && open > 0 && ::poll(fds, 2, 120000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.exitCode = WEXITSTATUS(status);
+  std::error_code ignored;
+  fs::remove(inputFile, ignored);
+  return result;
+}
+
+// One staged service with the demo instances for every test of the suite.
+class QbsqlClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<StagedService>();
+    const fs::path instances = service_->Root() / "instances";
+    WriteInstance(instances, "demo", false);
+    WriteInstance(instances, "secure", true);
+    WriteFile(instances / "instance.ini", "demo.xml\r\nsecure.xml\r\n");
+    CreateDatabase(instances / "demo.db", "demo.sql");
+    CreateDatabase(instances / "secure.db", "secure.sql");
+    const fs::path users = service_->Root() / "users";
+    WriteFile(users / "demo.xml",
+              "<user username=\"demo\" password=\"demo123\" description=\"demo\" "
+              "instances=\"demo;secure\" >\r\n</user>\r\n");
+    WriteFile(users / "guest.xml",
+              "<user username=\"guest\" password=\"guest1\" description=\"no rights\" "
+              "instances=\"demo\" >\r\n</user>\r\n");
+    WriteFile(users / "users.ini", "demo.xml\r\nguest.xml\r\n");
+    const CommandResult started = service_->Command({"start"});
+    ASSERT_EQ(started.exitCode, 0) << started.output;
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+
+  void SetUp() override {
+    if (!service_) GTEST_SKIP() << "the service did not start";
+  }
+
+  // qbsql against the staged service, without QBPASSWORD unless given.
+  static QbsqlResult Qbsql(std::vector<std::string> args, std::vector<std::string> env = {},
+                           const std::string& input = {}) {
+    args.insert(args.begin(), {"-h", "127.0.0.1", "-p", std::to_string(service_->Port())});
+    env.push_back("HOME=" + service_->Root().string());
+    env.push_back("PATH=/usr/bin:/bin");
+    return RunQbsql(args, env, input);
+  }
+
+  static inline std::unique_ptr<StagedService> service_;
+};
+
+const char* const kCustomerQuery = "select id, name, city from customers where id <= 3 order by id";
+
+TEST_F(QbsqlClient, PrintsAQueryInEveryFormat) {
+  struct Case {
+    std::string flag;
+    std::string out;
+    bool statusOnStdout;
+  } cases[] = {
+      {"",
+       " id |     name     | city\n"
+       "----+--------------+------\n"
+       "  1 | 张伟         | 北京\n"
+       "  2 | Alice Martin | Lyon\n"
+       "  3 | 李娜         | 上海\n",
+       true},
+      {"--csv",
+       "id,name,city\r\n"
+       "1,张伟,北京\r\n"
+       "2,Alice Martin,Lyon\r\n"
+       "3,李娜,上海\r\n",
+       false},
+      {"--json",
+       "[\n"
+       "{\"id\":1,\"name\":\"张伟\",\"city\":\"北京\"},\n"
+       "{\"id\":2,\"name\":\"Alice Martin\",\"city\":\"Lyon\"},\n"
+       "{\"id\":3,\"name\":\"李娜\",\"city\":\"上海\"}\n"
+       "]\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-i", "demo", "-c", kCustomerQuery};
+    if (!c.flag.empty()) args.push_back(c.flag);
+    const QbsqlResult r = Qbsql(args);
+    SCOPED_TRACE(c.flag);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string& status = c.statusOnStdout ? r.out : r.err;
+    EXPECT_NE(status.find("(3 rows, "), std::string::npos) << status;
+    EXPECT_NE(status.find(" ms)"), std::string::npos) << status;
+    // The data come first; in CSV and JSON mode stdout holds nothing else.
+    if (c.statusOnStdout) {
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+  }
+}
+
+TEST_F(QbsqlClient, SelectRuleAnyCaseAndLeadingComment) {
+  // "SeLeCt" after a comment still runs as a query and returns rows.
+  const QbsqlResult r =
+      Qbsql({"-i", "demo", "--csv", "-c", "-- count\n  SeLeCt count(*) AS n FROM 订单"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "n\r\n5\r\n");
+}
+
+TEST_F(QbsqlClient, ListsTheInstances) {
+  const QbsqlResult table = Qbsql({"-c", "\\l"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(table.out, " instance\n----------\n demo\n secure\n(2 instances)\n");
+  const QbsqlResult json = Qbsql({"-c", "\\l", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out, "[\n{\"instance\":\"demo\"},\n{\"instance\":\"secure\"}\n]\n");
+}
+
+TEST_F(QbsqlClient, FailuresExitNonZeroWithTheServiceText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exitCode;
+    std::string error;
+  } cases[] = {
+      {{"-i", "demo", "-c", "select * from no_such_table"}, {}, 1, "no such table: no_such_table"},
+      {{"-i", "demo", "-c", "insert into no_such_table values (1)"}, {}, 1, "no_such_table"},
+      {{"-i", "demo", "-c", "selec 1"}, {}, 1, "syntax error"},
+      {{"-c", "select 1"}, {}, 1, "no instance is open"},
+      {{"-i", "nothere", "-c", "select 1"}, {}, 2, "has no instance of that name"},
+      // The secure instance: no user, a wrong password, a user without the right.
+      {{"-i", "secure", "-c", "select 1"}, {}, 2, "needs a logon"},
+      {{"-i", "secure", "-U", "demo", "--password", "wrong", "-c", "select 1"},
+       {},
+       2,
+       "logon of user \"demo\" was refused"},
+      {{"-i", "secure", "-U", "demo", "-c", "select 1"},
+       {"QBPASSWORD=demo1234"},
+       2,
+       "logon of user \"demo\" was refused"},
+      {{"-i", "secure", "-U", "guest", "--password", "guest1", "-c", "select 1"},
+       {},
+       2,
+       "logon of user \"guest\" was refused"},
+      // No password anywhere and no terminal to ask on.
+      {{"-i", "secure", "-U", "demo", "-c", "select 1"}, {}, 2, "no password for user \"demo\""},
+      {{"-i", "demo", "-c", "\\nonsense"}, {}, 1, "unknown command \\nonsense"},
+  };
+  for (const auto& c : cases) {
+    const QbsqlResult r = Qbsql(c.args, c.env);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.err.find("qbsql: ERROR: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("rows"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(QbsqlClient, OpensTheSecureInstanceWithTheRightPassword) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  } cases[] = {
+      {{"-U", "demo", "--password", "demo123"}, {}},
+      {{"-U", "demo"}, {"QBPASSWORD=demo123"}},
+      {{"-U", "demo", "--password", "demo123"}, {"QBPASSWORD=wrong"}},  // the option wins
+      {{"-U", "demo", "--password", "  demo123  "}, {}},  // surrounding blanks are trimmed
+      {{"-U", "DEMO", "--password", "demo123"}, {}},      // user names ignore letter case
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-i", "secure", "--csv", "-c",
+                                  "select count(*) as n from salaries"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const QbsqlResult r = Qbsql(args, c.env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "n\r\n3\r\n");
+  }
+}
+
+TEST_F(QbsqlClient, RunsAScriptFileAndStopsAtTheFirstFailure) {
+  const fs::path script = service_->Root() / "script.sql";
+  WriteFile(script,
+            "drop table if exists qbsql_script;\n"
+            "create table qbsql_script (id integer, note varchar(20));\n"
+            "insert into qbsql_script values (1, 'a;b');\n"
+            "insert into qbsql_script values (2, '第二');\n"
+            "select id, note from qbsql_script order by id;\n");
+  QbsqlResult r = Qbsql({"-i", "demo", "--csv", "-f", script.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "id,note\r\n1,a;b\r\n2,第二\r\n");
+  EXPECT_NE(r.err.find("OK ("), std::string::npos) << r.err;
+
+  WriteFile(script,
+            "insert into qbsql_script values (3, 'three');\n"
+            "insert into qbsql_script_missing values (4);\n"
+            "insert into qbsql_script values (5, 'never');\n");
+  r = Qbsql({"-i", "demo", "-f", script.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("qbsql_script_missing"), std::string::npos) << r.err;
+
+  // Statements from standard input when it is not a terminal.
+  r = Qbsql({"-i", "demo", "--csv"}, {}, "select count(*) as n from qbsql_script;\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "n\r\n3\r\n");
+}
+
+TEST(QbsqlConnection, RefusedConnectionExitsWithTwo) {
+  const uint16_t port = FreePort();  // nothing listens there once the probe is closed
+  const QbsqlResult r = RunQbsql({"-h", "127.0.0.1", "-p", std::to_string(port), "-c", "\\l"},
+                                 {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace scr::test
