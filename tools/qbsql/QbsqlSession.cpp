@@ -59,8 +59,19 @@ void QbsqlSession::Disconnect() {
   bridge_.Disconnect();
 }
 
+bool QbsqlSession::PeerClosed() {
+  // Between requests the service sends nothing: a readable socket means it closed
+  // the connection (idle limit, stop); bytes that do arrive are stray and dropped.
+  TcpSocket& socket = bridge_.Socket();
+  if (!socket.CanRead(0)) return false;
+  char scratch[512];
+  while (socket.RecvBuffer(scratch, sizeof scratch, 0) > 0) {
+  }
+  return IsConnectionLost(socket.LastError());
+}
+
 bool QbsqlSession::EnsureConnected(std::string& error) {
-  if (bridge_.IsConnected()) return true;
+  if (bridge_.IsConnected() && !PeerClosed()) return true;
   if (!everConnected_) {
     error = "not connected";
     return false;

@@ -57,6 +57,8 @@ class QbsqlSession {
   // Connects again (and reopens the instance) after the connection was lost.
   bool EnsureConnected(std::string& error);
   bool Handshake(std::string& error);
+  // Whether the service has closed the connection since the last answer.
+  bool PeerClosed();
 
   TdbProxySvBridge bridge_;
   std::unique_ptr<TXmlQuery> query_;
