@@ -142,11 +142,10 @@ struct Response {
   }
 };
 
-inline Response ReadResponse(std::string_view body) {
+// A response package text (UTF-8) read back.
+inline Response ReadResponseText(std::string text) {
   Response r;
-  std::string inflated;
-  if (!ZlibDecompress(body, inflated)) return r;
-  r.text = Gb18030ToUtf8(inflated);
+  r.text = std::move(text);
   XmlScanner scanner(r.text);
   std::string current;
   bool inStruct = false;
@@ -208,6 +207,13 @@ inline Response ReadResponse(std::string_view body) {
     }
   }
   return r;
+}
+
+// A compressed response body read back.
+inline Response ReadResponse(std::string_view body) {
+  std::string inflated;
+  if (!ZlibDecompress(body, inflated)) return {};
+  return ReadResponseText(Gb18030ToUtf8(inflated));
 }
 
 // The lines the log gets from now on.
