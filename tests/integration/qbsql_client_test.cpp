@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "service_Support.h"
+#include "tools/qbsql/QbsqlSession.h"
 
 namespace scr::test {
 namespace {
@@ -321,6 +322,36 @@ TEST(QbsqlConnection, RefusedConnectionExitsWithTwo) {
                                  {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
+}
+
+// A session whose connection the service ended for idleness connects again, opens
+// its instance again and runs the next statement as if nothing had happened.
+TEST(QbsqlReconnect, ConnectsAgainAfterTheIdleLimit) {
+  StagedService service;
+  service.SetParam("TransMaxWaitTime", "1");
+  const fs::path instances = service.Root() / "instances";
+  WriteInstance(instances, "secure", true);
+  WriteFile(instances / "instance.ini", "secure.xml\r\n");
+  CreateDatabase(instances / "secure.db", "secure.sql");
+  WriteFile(service.Root() / "users" / "demo.xml",
+            "<user username=\"demo\" password=\"demo123\" description=\"\" "
+            "instances=\"secure\" >\r\n</user>\r\n");
+  WriteFile(service.Root() / "users" / "users.ini", "demo.xml\r\n");
+  const CommandResult started = service.Command({"start"});
+  ASSERT_EQ(started.exitCode, 0) << started.output;
+
+  qbsql::QbsqlSession session(60000);
+  std::string error;
+  ASSERT_TRUE(session.Connect("127.0.0.1", std::to_string(service.Port()), error)) << error;
+  ASSERT_TRUE(session.OpenInstance("secure", "demo", "demo123", error)) << error;
+  ASSERT_TRUE(session.Run("select count(*) from salaries").ok);
+
+  ASSERT_TRUE(service.LogReaches("连接断开或超时"));
+  const qbsql::StatementOutcome outcome = session.Run("select name from salaries order by name");
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.isQuery);
+  EXPECT_EQ(session.Table().RowCount(), 3u);
+  EXPECT_EQ(session.Instance(), "secure");
 }
 
 }  // namespace
