@@ -109,8 +109,8 @@ bool CommandProcessor::Open(const std::string& instance, const std::string& user
     std::optional<std::string> given = GivenPassword(options_);
     if (!given && passwordSource_) given = passwordSource_("Password for user " + user + ": ");
     if (!given) {
-      Error("no password for user \"" + user + "\": give --password, set " +
-            std::string(kPasswordEnv) + ", or run at a terminal");
+      Error("no password for user \"" + user + "\" (give --password, set " +
+            std::string(kPasswordEnv) + ", or type it at a terminal)");
       return false;
     }
     password = *given;

@@ -1,35 +1,55 @@
 #include "tools/qbsql/PasswordPrompt.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace scr::qbsql {
 namespace {
 
-// Owns the terminal descriptor and puts the echo back however the read ends.
+// What an interrupt during the prompt needs to put the terminal back.
+int gTerminal = -1;
+termios gSaved{};
+
+void OnInterrupt(int) {
+  tcsetattr(gTerminal, TCSANOW, &gSaved);
+  (void)!write(gTerminal, "\n", 1);
+  _exit(130);
+}
+
+// Owns the terminal descriptor; switches the echo off and puts it back however
+// the prompt ends, Ctrl-C included (which ends the program, as at any prompt).
 class EchoOff {
  public:
   explicit EchoOff(int fd) : fd_(fd) {
-    if (tcgetattr(fd_, &saved_) == 0) {
-      termios quiet = saved_;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      quiet.c_lflag |= ECHONL;
-      restore_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
-    }
+    if (tcgetattr(fd_, &gSaved) != 0) return;
+    gTerminal = fd_;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+    termios quiet = gSaved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    if (!active_) sigaction(SIGINT, &previous_, nullptr);
   }
   ~EchoOff() {
-    if (restore_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (active_) {
+      tcsetattr(fd_, TCSAFLUSH, &gSaved);
+      sigaction(SIGINT, &previous_, nullptr);
+    }
     close(fd_);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
-  bool Active() const { return restore_; }
+  bool Active() const { return active_; }
 
  private:
   int fd_;
-  termios saved_{};
-  bool restore_ = false;
+  struct sigaction previous_ {};
+  bool active_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Asks for a password on the controlling terminal without echoing it.
+// Asks for a password on the controlling terminal without echoing it. Ctrl-C at
+// the prompt ends the program with the terminal put back.
 #include <optional>
 #include <string>
 
