@@ -291,7 +291,9 @@ TEST_F(QbsqlClient, OpensTheSecureInstanceWithTheRightPassword) {
 
 TEST_F(QbsqlClient, RunsAScriptFileAndStopsAtTheFirstFailure) {
   const fs::path script = service_->Root() / "script.sql";
+  // A UTF-8 file with a byte order mark.
   WriteFile(script,
+            "\xEF\xBB\xBF"
             "drop table if exists qbsql_script;\n"
             "create table qbsql_script (id integer, note varchar(20));\n"
             "insert into qbsql_script values (1, 'a;b');\n"

@@ -21,8 +21,10 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitNoConnection = 2;
 
-// Runs every item of a script, stopping at the first failure.
+// Runs every item of a script (UTF-8, a byte order mark allowed), stopping at the
+// first failure.
 int RunScript(scr::qbsql::CommandProcessor& processor, std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   for (const auto& item : scr::qbsql::StatementSplitter::SplitAll(text)) {
     if (!processor.Run(item)) return kExitFailed;
     if (processor.QuitRequested()) break;
