@@ -39,6 +39,8 @@ ServiceApplication::~ServiceApplication() {
 }
 
 void ServiceApplication::Fail(const std::string& reason) {
+  // The pid file goes first: whoever learns of the failure finds the service not running.
+  if (pidFile_) pidFile_->Release();
   std::fprintf(stderr, "scrivanesrv: %s\n", reason.c_str());
   readiness_.Failed(reason);
 }
@@ -73,11 +75,8 @@ int ServiceApplication::Run(ServiceModule& module) {
     reason = std::string("start failed: ") + e.what();
   }
   if (!started) {
-    // Stopped and the pid file gone before the failure is told: whoever waits for it
-    // then finds the service not running.
     bool stopped = false;
     module.ServiceStop(stopped);
-    if (pidFile_) pidFile_->Release();
     if (reason.empty()) reason = module.StartError();
     Fail(reason.empty() ? "the service did not start" : reason);
     return 1;

@@ -1,0 +1,77 @@
+# Install step: stores the installed service folder as "servicepath" in the
+# registry file (ORVANTIC_REGISTRY at install time, else /etc/orvantic/registry.ini),
+# keeping every other section and value of the file. Without the right to write
+# the file the install goes on: the service then uses its own folder, which is
+# the same one.
+if(NOT DEFINED SCR_SERVICE_FOLDER)
+  message(FATAL_ERROR "SCR_SERVICE_FOLDER is not set")
+endif()
+if(DEFINED ENV{ORVANTIC_REGISTRY} AND NOT "$ENV{ORVANTIC_REGISTRY}" STREQUAL "")
+  set(registry "$ENV{ORVANTIC_REGISTRY}")
+else()
+  set(registry "/etc/orvantic/registry.ini")
+endif()
+if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
+  # A staged install (packages): the registry file belongs to the target system.
+  set(registry "$ENV{DESTDIR}${registry}")
+endif()
+
+set(section "Software\\orvantic\\ScrivaneServer")
+set(lines "")
+if(EXISTS "${registry}")
+  file(STRINGS "${registry}" lines)
+endif()
+
+# Rewrite the file: drop any servicepath of our section, add ours right after the
+# section header (or a new section at the end).
+set(out "")
+set(in_section FALSE)
+set(written FALSE)
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" trimmed)
+  if(trimmed MATCHES "^\\[(.*)\\]$")
+    string(STRIP "${CMAKE_MATCH_1}" name)
+    string(REGEX REPLACE "^\\\\+|\\\\+$" "" name "${name}")
+    string(TOLOWER "${name}" name_lower)
+    string(TOLOWER "${section}" section_lower)
+    if(name_lower STREQUAL section_lower)
+      set(in_section TRUE)
+      string(APPEND out "${line}\n")
+      if(NOT written)
+        string(APPEND out "servicepath=${SCR_SERVICE_FOLDER}\n")
+        set(written TRUE)
+      endif()
+      continue()
+    endif()
+    set(in_section FALSE)
+  elseif(in_section AND trimmed MATCHES "^[Ss][Ee][Rr][Vv][Ii][Cc][Ee][Pp][Aa][Tt][Hh][ \t]*=")
+    continue()
+  endif()
+  string(APPEND out "${line}\n")
+endforeach()
+if(NOT written)
+  string(APPEND out "[${section}]\nservicepath=${SCR_SERVICE_FOLDER}\n")
+endif()
+
+# Written through a temporary file and "cmake -E", whose failures are not fatal.
+set(scratch "$ENV{TMPDIR}")
+if(scratch STREQUAL "")
+  set(scratch "/tmp")
+endif()
+string(RANDOM LENGTH 8 tag)
+set(temporary "${scratch}/scrivane-registry-${tag}.ini")
+file(WRITE "${temporary}" "${out}")
+get_filename_component(folder "${registry}" DIRECTORY)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+  RESULT_VARIABLE made OUTPUT_QUIET ERROR_QUIET)
+set(copied 1)
+if(made EQUAL 0)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E copy "${temporary}" "${registry}"
+    RESULT_VARIABLE copied OUTPUT_QUIET ERROR_QUIET)
+endif()
+file(REMOVE "${temporary}")
+if(copied EQUAL 0)
+  message(STATUS "servicepath=${SCR_SERVICE_FOLDER} written to ${registry}")
+else()
+  message(WARNING "could not write ${registry}; the service will use its own folder")
+endif()
