@@ -23,8 +23,7 @@ ActionPolls PollsOf(int action) {
 std::unique_ptr<ServiceControl> MakeServiceControl(const std::filesystem::path& servicePath,
                                                    const std::string& name) {
   if (ServiceControlSystemd::Available(name)) return std::make_unique<ServiceControlSystemd>();
-  return std::make_unique<ServiceControlSupervisor>(servicePath / "scrivanesrv",
-                                                    DefaultPidFile(servicePath));
+  return std::make_unique<ServiceControlSupervisor>(servicePath);
 }
 
 }  // namespace scr

@@ -7,9 +7,10 @@
 
 namespace scr {
 
-ServiceControlSupervisor::ServiceControlSupervisor(std::filesystem::path program,
-                                                   std::filesystem::path pidFile)
-    : supervisor_(Supervisor::Options{std::move(program), {"run"}, std::move(pidFile)}) {}
+ServiceControlSupervisor::ServiceControlSupervisor(const std::filesystem::path& servicePath)
+    : supervisor_(Supervisor::Options{servicePath / "scrivanesrv",
+                                      {"run", "--root", servicePath.string()},
+                                      DefaultPidFile(servicePath)}) {}
 
 bool ServiceControlSupervisor::WaitFor(bool running, int action) {
   ActionPolls polls = PollsOf(action);

@@ -7,8 +7,9 @@ namespace scr {
 
 class ServiceControlSupervisor : public ServiceControl {
  public:
-  // program: the service program; runs as "<program> run".
-  ServiceControlSupervisor(std::filesystem::path program, std::filesystem::path pidFile);
+  // The service installed in servicePath: "<servicePath>/scrivanesrv run --root
+  // <servicePath>", so the service uses the folder (and pid file) this control watches.
+  explicit ServiceControlSupervisor(const std::filesystem::path& servicePath);
 
   bool ServiceAction(const std::string& name, int action) override;
   bool IsRunning(const std::string& name) override;
