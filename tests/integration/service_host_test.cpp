@@ -99,8 +99,14 @@ TEST(ServiceHost, StopWaitsUntilTheWorkerOfAConnectedClientHasEnded) {
   ServiceClient client;
   ASSERT_TRUE(client.Connect(service.Port()));
   ASSERT_TRUE(client.ShakeHand());
+  // A client whose body never completes holds its worker inside the receive.
+  ServiceClient stalled;
+  ASSERT_TRUE(stalled.Connect(service.Port()));
+  ASSERT_TRUE(stalled.SendRaw(std::string("100\x0F\x0Fshort")));
+  ASSERT_TRUE(client.ShakeHand());
   ASSERT_EQ(::kill(service.Child(), SIGTERM), 0);
   EXPECT_TRUE(client.WaitClosed());
+  EXPECT_TRUE(stalled.WaitClosed());
   EXPECT_EQ(service.WaitChild(), 0);
   EXPECT_EQ(service.CountInLog("(传输服务)停止客户代理服务线程。"), 10);
 }
