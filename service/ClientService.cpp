@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 
 #include "common/StringUtil.h"
 #include "platform/TcpSocket.h"
@@ -23,7 +24,9 @@ TClientService::TClientService(TConnectionResource& slot, TConnectionToken& toke
       dispatcher_(std::move(dispatcher)),
       slotMessage_(slot.statusMessage),
       mainMessage_(std::move(mainMessage)),
-      idleLimitMs_(idleLimitMs) {}
+      idleLimitMs_(idleLimitMs) {
+  if (!dispatcher_) throw std::invalid_argument("a worker needs a request processor");
+}
 
 TClientService::~TClientService() {
   {
@@ -82,7 +85,7 @@ void TClientService::BeginConnection() {
   requestCounter_ = 0;
   idleCounter_ = 0;
   clientAddress_ = socket_->PeerAddress();
-  if (dispatcher_) dispatcher_->Reset();
+  dispatcher_->Reset();
   channel_ = std::make_unique<PackageChannel>(*socket_, std::string(kTransPrefix));
   channel_->SetTerminated([this] { return Stopping(); });
 }
@@ -99,7 +102,7 @@ void TClientService::StartStatus() {
 }
 
 bool TClientService::ServeOnce() {
-  if (!statusStarted_ && dispatcher_ && dispatcher_->HandshakeDone()) StartStatus();
+  if (!statusStarted_ && dispatcher_->HandshakeDone()) StartStatus();
   const int limit = static_cast<int>(std::min<int64_t>(idleLimitMs_, INT32_MAX));
   if (mainMessage_) mainMessage_->SetIdleLimit(limit);
   if (slotMessage_) slotMessage_->SetIdleLimit(limit);
@@ -113,7 +116,7 @@ bool TClientService::ServeOnce() {
 
   const bool lost = IsConnectionLost(socket_->LastError());
   const bool idleOut = idleCounter_ >= idleLimitMs_;
-  const bool disconnect = dispatcher_ && dispatcher_->DisconnectRequested();
+  const bool disconnect = dispatcher_->DisconnectRequested();
   if (!lost && !idleOut && !disconnect && !failed) return true;
   EndConnection(idleOut, disconnect);
   return false;

@@ -63,7 +63,9 @@ void TScrivaneService::ServiceCreate() {
   if (!listener_)
     listener_ = std::make_unique<TMainService>(params_.ServerIP, params_.TransPort, *token_,
                                                options_.dispatcherFactory);
+  listener_->SetRealtimeStarter([this] { notifiers_.Start(TInstanceCollection::Global()); });
   listener_->SetMaxLinks(params_.MaxConnections);
+  listener_->SetRealtimeStarter(options_.realtimeStarter);
   listener_->AddWorkers(params_.TransMaxWaitTime, params_.TimeOut);
 
   publisher_ = std::make_unique<TMessageDemonService>(params_.MinMem);

@@ -3,6 +3,7 @@
 // lets the listener run, runs the 200 ms loop of the service thread and stops in
 // order. It owns the process-wide objects of the service.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/ServiceModule.h"
 #include "serverconf/RegRecord.h"
 #include "serverconf/ServerFolders.h"
+#include "service/RealSyncNotifiers.h"
 #include "service/RequestDispatcher.h"
 
 namespace scr {
@@ -32,6 +34,7 @@ class TScrivaneService : public ServiceModule {
     std::optional<std::string> servicePath;  // in place of the registry's servicepath
     std::optional<std::string> port;         // in place of TransPort, for this run
     DispatcherFactory dispatcherFactory;     // the request processor of every worker
+    std::function<void()> realtimeStarter;   // starts the change-notification threads
     int stopPauseMs = 1000;                  // the two pauses of the stop sequence
   };
 
@@ -66,6 +69,9 @@ class TScrivaneService : public ServiceModule {
   std::unique_ptr<TConnectionToken> token_;
   std::unique_ptr<TMainService> listener_;
   std::unique_ptr<TMessageDemonService> publisher_;
+  // One change-notification thread per real-time instance, started by the
+  // listener's first AddWorkers.
+  TRealSyncNotifiers notifiers_;
 };
 
 }  // namespace scr
