@@ -63,9 +63,13 @@ void TScrivaneService::ServiceCreate() {
   if (!listener_)
     listener_ = std::make_unique<TMainService>(params_.ServerIP, params_.TransPort, *token_,
                                                options_.dispatcherFactory);
-  listener_->SetRealtimeStarter([this] { notifiers_.Start(TInstanceCollection::Global()); });
   listener_->SetMaxLinks(params_.MaxConnections);
-  listener_->SetRealtimeStarter(options_.realtimeStarter);
+  // The change-notification threads start with the first workers (a caller may
+  // put its own starter in their place).
+  std::function<void()> realtimeStarter = options_.realtimeStarter;
+  if (!realtimeStarter)
+    realtimeStarter = [this] { notifiers_.Start(TInstanceCollection::Global()); };
+  listener_->SetRealtimeStarter(std::move(realtimeStarter));
   listener_->AddWorkers(params_.TransMaxWaitTime, params_.TimeOut);
 
   publisher_ = std::make_unique<TMessageDemonService>(params_.MinMem);
