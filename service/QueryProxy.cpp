@@ -9,6 +9,7 @@
 
 #include "common/Log.h"
 #include "common/StringUtil.h"
+#include "platform/Registry.h"
 #include "platform/db/DbConnection.h"
 #include "protocol/RecordSetWriter.h"
 #include "protocol/Request.h"
@@ -20,6 +21,7 @@
 #include "serverconf/UserInfoHandler.h"
 #include "service/DoubleTransactionItem.h"
 #include "service/ParamBinder.h"
+#include "service/PrdCollection.h"
 #include "service/SqlIdentifier.h"
 #include "service/TransactionLock.h"
 
@@ -31,7 +33,6 @@ constexpr const char* kSuccess = "SUCCESS";
 constexpr const char* kFail = "FAIL";
 constexpr int kErrorFailed = -2;
 constexpr int kErrorInTransaction = -3;
-constexpr int kErrorChunk = -1;
 
 const std::string kNoInstanceText =
     "没有打开的实例：请先打开一个实例（OPEN_INSTANCE）再执行数据操作";
@@ -82,7 +83,10 @@ class TransactionScope {
 
 TQueryProxy::TQueryProxy(TInstanceCollection& instances, TUserInfoHandler& users,
                          int statementTimeoutMs)
-    : instances_(instances), users_(users), statementTimeoutMs_(statementTimeoutMs) {}
+    : instances_(instances),
+      users_(users),
+      statementTimeoutMs_(statementTimeoutMs),
+      tempFolder_((ExecutableFolder() / ".." / "temp").lexically_normal()) {}
 
 TQueryProxy::~TQueryProxy() = default;
 
@@ -93,6 +97,10 @@ void TQueryProxy::SetStatus(std::shared_ptr<TBroadMessage> message, std::string 
 
 void TQueryProxy::Reset() {
   query_.Clear();
+  chunks_.Close();
+  upload_.Close();
+  chosenTree_ = nullptr;
+  schemeTrees_.reset();
   if (connection_) {
     if (connection_->InTransaction()) connection_->Rollback();
     connection_->Disconnect();
@@ -338,6 +346,7 @@ bool TQueryProxy::OpenInstance(const std::string& name, const std::string& user,
   }
   instance_ = instance;
   ChooseArchiveRoot(*instance);
+  BuildSchemeTrees(*instance);
   if (status_) status_->SetInstance(instance->name);
   return true;
 }
@@ -622,43 +631,6 @@ int TQueryProxy::AppendRow(const TRequest& request) {
 void TQueryProxy::NotAvailable(const TRequest& request, TResultInfo& result) {
   lastError_ = std::string("该操作尚未提供: ") + std::string(OperationName(request.operation));
   Fail(result, kErrorFailed, true);
-}
-
-void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-void TQueryProxy::SelectPrd(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-void TQueryProxy::BeginUpload(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-void TQueryProxy::WriteUpload(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-void TQueryProxy::FinishUpload(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-void TQueryProxy::BeginDownload(const TRequest& request, TResultInfo& result) {
-  NotAvailable(request, result);
-}
-
-bool TQueryProxy::HasMoreChunks() {
-  return false;
-}
-
-std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
-  auto result = std::make_unique<TResultInfo>();
-  result->verifyCode = lastRequest_.verifyCode;
-  result->resultCode = kFail;
-  result->errorCode = kErrorChunk;
-  result->BuildChunk();
-  return result;
 }
 
 }  // namespace scr

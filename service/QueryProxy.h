@@ -7,6 +7,7 @@
 // Every operation turns failures into a result code, a log line and the last
 // error text; nothing throws out of ExecuteRequest but allocation failures.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 
 #include "platform/db/DbResultSet.h"
 #include "protocol/Operation.h"
+#include "service/ChunkedFile.h"
+#include "service/UploadState.h"
 
 namespace scr {
 
@@ -22,8 +25,10 @@ class RecordSetWriter;
 class TBroadMessage;
 class TInstance;
 class TInstanceCollection;
+class TPrdCollection;
 class TRequest;
 class TResultInfo;
+class TSeaPrd;
 class TUserInfoHandler;
 
 class TQueryProxy {
@@ -91,6 +96,24 @@ class TQueryProxy {
   // Follow-up packages of a chunked answer, sent by the worker after the first one.
   bool HasMoreChunks();
   std::unique_ptr<TResultInfo> NextChunk();
+  // The client went away in the middle of a chunked answer: the series ends.
+  void AbandonChunks();
+  const ChunkedFile& Chunks() const { return chunks_; }
+
+  // Folder of upload files and packaged answers: the program's folder + "../temp"
+  // unless set. It must exist; the executor does not create it.
+  void SetTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
+  const std::filesystem::path& TempFolder() const { return tempFolder_; }
+  // The package file of this worker for the open instance: the worker's slot is
+  // part of the name, so no two workers share one.
+  std::filesystem::path PackageFilePath() const;
+  // Saves the open query's rows into the package file and starts its chunks; the
+  // query is closed and the connection opened again in every case.
+  bool SavePackage();
+  // The scheme trees of the open instance; null before an instance is open.
+  const TPrdCollection* SchemeTrees() const { return schemeTrees_.get(); }
+  // The tree chosen by the last SELECT_PRD (its root rows stay open); null before.
+  const TSeaPrd* ChosenTree() const { return chosenTree_; }
 
   const std::string& LastError() const { return lastError_; }
   const std::string& CurrentUser() const { return currentUser_; }
@@ -142,9 +165,19 @@ class TQueryProxy {
   void WriteUpload(const TRequest& request, TResultInfo& result);
   void FinishUpload(const TRequest& request, TResultInfo& result);
   void BeginDownload(const TRequest& request, TResultInfo& result);
+  // FILE_SEND_FINISH: load mode 0, and load modes 1 to 3 (docId in: the request's,
+  // out: the id the document was filed under).
+  bool FilePlainUpload(const TRequest& request, const std::filesystem::path& upload);
+  bool FileDocumentUpload(int mode, const std::filesystem::path& upload, const std::string& name,
+                          std::string& docId);
   void NotAvailable(const TRequest& request, TResultInfo& result);
 
   void ChooseArchiveRoot(const TInstance& instance);
+  void BuildSchemeTrees(const TInstance& instance);
+  // Writes the tree's open root rows with their details into the package file and
+  // starts its chunks.
+  bool SaveSchemePackage(TSeaPrd& tree);
+  bool StartChunks(const std::filesystem::path& file, std::string& error);
   void WriteRows(RecordSetWriter& writer) const;
 
   TInstanceCollection& instances_;
@@ -166,6 +199,12 @@ class TQueryProxy {
   bool disconnect_ = false;
   Operation lastOperation_ = kOpInsert;
   LastRequest lastRequest_;
+
+  std::filesystem::path tempFolder_;
+  ChunkedFile chunks_;
+  UploadState upload_;
+  std::unique_ptr<TPrdCollection> schemeTrees_;
+  TSeaPrd* chosenTree_ = nullptr;
 };
 
 }  // namespace scr

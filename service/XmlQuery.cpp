@@ -41,11 +41,19 @@ std::string TXmlQuery::ProcessPackage(std::string_view text) {
   return result->TakeBody();
 }
 
+// The follow-ups go out back to back; when the client is gone the series ends, so
+// that its package file does not wait for the next request.
 void TXmlQuery::Dispatch(std::string_view requestText, const BodySink& send) {
-  if (!send(ProcessPackage(requestText))) return;
+  if (!send(ProcessPackage(requestText))) {
+    executor_.AbandonChunks();
+    return;
+  }
   while (executor_.HasMoreChunks()) {
     std::unique_ptr<TResultInfo> chunk = executor_.NextChunk();
-    if (!send(chunk->TakeBody())) return;
+    if (!send(chunk->TakeBody())) {
+      executor_.AbandonChunks();
+      return;
+    }
   }
 }
 

@@ -186,8 +186,9 @@ TEST_P(ExecService, StatementOperationsThroughTheService) {
   EXPECT_EQ(r.resultCode, "SUCCESS") << r.errorInfo;
   EXPECT_EQ(r.affectedCount, 0);
 
-  r = Ask(*client, "SELECT_PACKAGE", "select * from {T}item");
+  r = Ask(*client, "SELECT_PRD", "NOSCHEME @@ select * from {T}item");
   EXPECT_EQ(r.errorCode, -2);
+  EXPECT_EQ(r.errorInfo, "");
   EXPECT_EQ(Ask(*client, "PROCEDURE_EXTEND", " ").resultCode, "");
   EXPECT_TRUE(client->Disconnect().has_value());
 }

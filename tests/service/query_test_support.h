@@ -326,6 +326,8 @@ class ExecFixture {
     context.mainMessage = mainMessage_;
     context.statementTimeout = 60;
     query_ = std::make_unique<TXmlQuery>(instances_, users_, context);
+    fs::create_directories(root_ / "temp");
+    query_->Executor().SetTempFolder(root_ / "temp");
     return true;
   }
 

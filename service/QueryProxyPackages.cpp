@@ -1,0 +1,198 @@
+// The executor's packaged answers: SELECT_PACKAGE (one query as a flat dataset
+// file) and SELECT_PRD (a scheme's tree as a nested one), and the follow-up
+// packages that carry the file in chunks.
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "common/Log.h"
+#include "platform/db/DbConnection.h"
+#include "protocol/DatasetWriter.h"
+#include "protocol/Request.h"
+#include "protocol/ResultInfo.h"
+#include "serverconf/Instance.h"
+#include "service/PrdCollection.h"
+#include "service/QueryProxy.h"
+
+namespace scr {
+
+namespace {
+
+constexpr const char* kSuccess = "SUCCESS";
+constexpr const char* kFail = "FAIL";
+constexpr const char* kSaveFailed = "failt!";
+constexpr int kErrorFailed = -2;
+constexpr int kErrorSave = -8;
+constexpr int kErrorChunk = -1;
+// Name of the one table of a SELECT_PACKAGE file.
+constexpr const char* kPackageTable = "result";
+
+std::string StatementAt(const TRequest& request, size_t index) {
+  return index < request.statements.size() ? request.statements[index] : std::string();
+}
+
+// An instance name as one part of a file name.
+std::string FileNamePart(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  }
+  if (name == "." || name == "..") name = "_";
+  return name;
+}
+
+void RemoveFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+}
+
+}  // namespace
+
+std::filesystem::path TQueryProxy::PackageFilePath() const {
+  return tempFolder_ / (FileNamePart(InstanceName()) + "_" + slotText_ + ".dat");
+}
+
+void TQueryProxy::BuildSchemeTrees(const TInstance& instance) {
+  chosenTree_ = nullptr;
+  schemeTrees_.reset();
+  schemeTrees_ = std::make_unique<TPrdCollection>(instance.schemes, slotText_);
+}
+
+bool TQueryProxy::StartChunks(const std::filesystem::path& file, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    error = "the package file was not written: " + file.string();
+    return false;
+  }
+  return chunks_.Open(file, true, &error);
+}
+
+bool TQueryProxy::SavePackage() {
+  bool saved = false;
+  try {
+    chunks_.Close();
+    const std::filesystem::path file = PackageFilePath();
+    RemoveFile(file);
+    std::string error;
+    saved = DatasetWriter::WriteResultSet(file, query_, kPackageTable, &error);
+    CloseQuery();
+    saved = saved && StartChunks(file, error);
+    if (!saved) WriteLog("保存内存集时出现错误: " + error);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("保存内存集时出现错误: ") + e.what());
+    saved = false;
+  }
+  CloseQuery();
+  Reconnect();
+  return saved;
+}
+
+bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
+  bool saved = false;
+  try {
+    chunks_.Close();
+    const std::filesystem::path file = PackageFilePath();
+    RemoveFile(file);
+    std::string error;
+    saved = tree.Package(*connection_, file, error) && StartChunks(file, error);
+    if (!saved) WriteLog("转换内存集时出现错误：" + error);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("转换内存集时出现错误：") + e.what());
+    saved = false;
+  }
+  return saved;
+}
+
+void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
+  if (OpenQuery(StatementAt(request, 0)) != kOpenOk) {
+    Fail(result, kErrorFailed, true);
+    CloseQuery();
+    return;
+  }
+  Succeed(result);
+  const auto rowCount = static_cast<int64_t>(query_.RowCount());
+  result.recordDataSize = 0;
+  if (SavePackage()) {
+    result.recordDataSize = static_cast<int64_t>(chunks_.Size());
+  } else {
+    result.resultCode = kSaveFailed;
+    result.errorCode = kErrorSave;
+  }
+  result.AddPackagedRecordSet(rowCount);
+  result.BuildFull();
+}
+
+void TQueryProxy::SelectPrd(const TRequest& request, TResultInfo& result) {
+  const std::string slnId = StatementAt(request, 0);
+  const std::string sql = StatementAt(request, 1);
+  TSeaPrd* tree = schemeTrees_ ? schemeTrees_->FindByScheme(slnId) : nullptr;
+  if (tree == nullptr || !connection_) {
+    // No such scheme: the answer carries no text.
+    Fail(result, kErrorFailed, false);
+    return;
+  }
+  chosenTree_ = tree;
+  std::string error;
+  if (!tree->Open(*connection_, sql, error)) {
+    LogStatementError(sql, error);
+    Fail(result, kErrorFailed, true);
+    return;
+  }
+  Succeed(result);
+  const auto rowCount = static_cast<int64_t>(tree->Rows().RowCount());
+  result.recordDataSize = 0;
+  if (SaveSchemePackage(*tree)) {
+    result.recordDataSize = static_cast<int64_t>(chunks_.Size());
+  } else {
+    result.resultCode = kSaveFailed;
+    result.errorCode = kErrorSave;
+  }
+  result.AddPackagedRecordSet(rowCount);
+  result.BuildFull();
+}
+
+// ---------------------------------------------------------------------------
+// Follow-up packages
+
+bool TQueryProxy::HasMoreChunks() {
+  switch (lastOperation_) {
+    case kOpSelectPackage:
+    case kOpSelectPrd:
+    case kOpFileLoadBegin:
+      if (chunks_.HasMore()) return true;
+      break;
+    default:
+      break;
+  }
+  // The answer is complete (or another request came): a package file goes now.
+  chunks_.Close();
+  return false;
+}
+
+std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
+  auto result = std::make_unique<TResultInfo>();
+  result->verifyCode = lastRequest_.verifyCode;
+  result->resultCode = kFail;
+  result->errorCode = kErrorChunk;
+  try {
+    std::string& payload =
+        lastRequest_.operation == kOpFileLoadBegin ? result->fileData : result->recordData;
+    std::string error;
+    if (chunks_.ReadNextHex(payload, &error)) {
+      result->resultCode = kSuccess;
+      result->errorCode = 0;
+    } else {
+      WriteLog("读取数据块时出现错误: " + error);
+    }
+  } catch (const std::exception&) {
+    // The FAIL / -1 package goes out; the series has ended.
+    chunks_.Close();
+  }
+  result->BuildChunk();
+  return result;
+}
+
+void TQueryProxy::AbandonChunks() {
+  chunks_.Close();
+}
+
+}  // namespace scr
