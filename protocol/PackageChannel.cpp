@@ -22,7 +22,6 @@ constexpr int kBodySleepMs = 20;
 constexpr int kLengthTries = 50;
 constexpr int kLengthWritableMs = 20;
 constexpr int kLengthSleepMs = 20;
-constexpr int kDrainMs = 20;
 constexpr int kChunkWritableMs = 1000;
 constexpr int kSendTimeoutMs = 2000;
 // An absurd factor still gives a pause that a clock can hold; termination ends it earlier.
@@ -78,6 +77,8 @@ bool PackageChannel::Lost() const {
 
 int PackageChannel::ReceivePackage(std::string& text) {
   text.clear();
+  // The client has read the previous answer and asked again: its pause is over.
+  nextSendAt_ = {};
   int64_t waited = 0;
 
   // 1: skip lines until one holds only digits: the body length.
@@ -137,9 +138,11 @@ int PackageChannel::ReceivePackage(std::string& text) {
 }
 
 void PackageChannel::DrainInput() {
-  char scratch[2];
-  while (!Terminated() && socket_.CanRead(kDrainMs)) {
-    if (socket_.RecvBuffer(scratch, sizeof scratch, kDrainMs) == 0) break;
+  // Only what has already arrived: the client waits for the answer and sends
+  // nothing in between, so waiting for more would only delay every answer.
+  char scratch[4096];
+  while (!Terminated() && socket_.CanRead(0)) {
+    if (socket_.RecvBuffer(scratch, sizeof scratch, 0) == 0) break;
   }
 }
 
@@ -148,14 +151,18 @@ void PackageChannel::PauseAfterSend(long bytes) {
   double ms = factor * static_cast<double>(bytes) + 1;
   if (!(ms > 0)) return;  // also a factor that is no number
   ms = std::min(ms, kLongestPauseMs);
+  nextSendAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(ms));
+}
+
+bool PackageChannel::WaitForSendSlot() {
   // Slept in slices so that a terminated worker is not held up.
-  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double, std::milli>(ms));
   for (;;) {
+    if (Terminated()) return false;
     const auto now = Clock::now();
-    if (now >= until || Terminated()) return;
+    if (now >= nextSendAt_) return true;
     std::this_thread::sleep_for(
-        std::min<Clock::duration>(until - now, std::chrono::milliseconds(100)));
+        std::min<Clock::duration>(nextSendAt_ - now, std::chrono::milliseconds(100)));
   }
 }
 
@@ -167,6 +174,7 @@ bool PackageChannel::SendChunk(const char* data, size_t size, bool waitWritable)
       if (Lost()) return false;
       continue;
     }
+    if (!WaitForSendSlot()) return false;
     const long n = socket_.SendBuffer(data + done, size - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);

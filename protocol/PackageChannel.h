@@ -10,6 +10,7 @@
 // the counter the sleep's share of the time it actually waited, rounded to the
 // nearest millisecond (a full 30 ms line wait adds 10, a full 1020 ms body wait
 // adds 20). The budgets therefore hold in wall-clock time as well.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,12 @@ class PackageChannel {
 
   // Asked between steps; true ends receiving and sending at once.
   void SetTerminated(std::function<bool()> terminated) { terminated_ = std::move(terminated); }
-  // The client's SHAKEHAND factor: after each send call of n bytes the channel
-  // pauses round(factor) * n + 1 ms (halves rounded to even).
+  // The client's SHAKEHAND factor: a send call of n body bytes is followed by a
+  // pause of round(factor) * n + 1 ms (halves rounded to even) before the channel
+  // sends body bytes again, also those of a follow-up packet. The pause is taken
+  // before that next send rather than right after the call, so the trailer and the
+  // length line, which carry no body bytes, go out without waiting for it; a
+  // request received in between ends it.
   void SetTransferFactor(double factor) { transferFactor_ = factor; }
   double TransferFactor() const { return transferFactor_; }
   void SetBudgets(const Budgets& budgets) { budgets_ = budgets; }
@@ -71,7 +76,10 @@ class PackageChannel {
  private:
   bool Terminated() const { return terminated_ && terminated_(); }
   bool Lost() const;
+  // Notes the pause that follows a send call of bytes body bytes.
   void PauseAfterSend(long bytes);
+  // Waits until the pause of the previous send call is over; false when terminated.
+  bool WaitForSendSlot();
   // Sends data in as many send calls as it takes; false abandons the packet.
   bool SendChunk(const char* data, size_t size, bool waitWritable);
 
@@ -79,6 +87,7 @@ class PackageChannel {
   std::string logPrefix_;
   std::function<bool()> terminated_;
   double transferFactor_ = 0;
+  std::chrono::steady_clock::time_point nextSendAt_{};  // end of the pending pause
   Budgets budgets_;
   size_t inflateLimit_ = kDefaultInflateLimit;
   std::unique_ptr<char[]> buffer_;  // kChunkSize bytes
