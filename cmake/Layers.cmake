@@ -25,5 +25,8 @@ function(scr_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Each test program publishes its status slots under a prefix of its own, so a
+  # service started by one program never writes into another's slots.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
 endfunction()
