@@ -1,0 +1,33 @@
+#pragma once
+// The temporary file of an upload in progress: created at FILE_SEND_BEGIN, grown by
+// every FILE_SEND_DATA block, closed at FILE_SEND_FINISH (or by the next BEGIN).
+// The file is opened without following links and is readable by the service only.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace scr {
+
+class UploadState {
+ public:
+  UploadState() = default;
+  ~UploadState();
+  UploadState(const UploadState&) = delete;
+  UploadState& operator=(const UploadState&) = delete;
+
+  // Closes an open upload, then creates file (replacing an existing one) and keeps
+  // it open. False with error set when it cannot be created.
+  bool Begin(const std::filesystem::path& file, std::string* error = nullptr);
+  // Appends bytes to the open file. False when no file is open or the write fails.
+  bool Append(std::string_view bytes, std::string* error = nullptr);
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& Path() const { return file_; }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path file_;
+};
+
+}  // namespace scr
