@@ -24,6 +24,9 @@ constexpr int kSendTimeoutMs = 2000;
 constexpr int kWritableMs = 500;
 constexpr int kLengthLineTries = 3;
 constexpr std::string_view kClientTrailer = "success";
+// Packets up to this body size go out in one send call: one wake-up of the
+// service instead of three.
+constexpr size_t kWholePacketLimit = size_t{64} << 10;
 
 // Decimal digits with an optional leading "-".
 std::optional<int64_t> ParseChecksum(std::string_view text) {
@@ -142,30 +145,22 @@ bool TdbProxySvBridge::SendBody(std::string_view body) {
     if (!body.empty()) {
       Drain();
       socket_.SetSendTimeout(kSendTimeoutMs);
+      // A small packet goes out whole in one send call, its length line included.
+      const bool whole = body.size() <= kWholePacketLimit;
+      bool lengthReady = false;
       for (int tries = 0; tries < kLengthLineTries; ++tries) {
         if (socket_.CanWrite(kWritableMs)) {
-          socket_.SendText(std::to_string(body.size()), true);
+          if (!whole) socket_.SendText(std::to_string(body.size()), true);
+          lengthReady = true;
           break;
         }
         if (LostConnection()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kWritableMs));
       }
-      Drain();
-      const size_t fullBlocks = body.size() / kChunkSize;
-      const size_t rest = body.size() % kChunkSize;
-      bool ok = !IsConnectionLost(socket_.LastError());
-      for (size_t i = 0; ok && i < fullBlocks; ++i) {
-        std::copy_n(body.data() + i * kChunkSize, kChunkSize, chunk_.get());
-        Drain();
-        ok = SendBlock(chunk_.get(), kChunkSize, true);
-      }
-      if (ok && rest > 0) {
-        std::copy_n(body.data() + fullBlocks * kChunkSize, rest, chunk_.get());
-        ok = SendBlock(chunk_.get(), rest, false);
-      }
-      if (ok) {
-        Drain();
-        socket_.SendText(kClientTrailer, true);
+      if (whole) {
+        SendWhole(lengthReady, body);
+      } else {
+        SendInBlocks(body);
       }
     }
   } catch (...) {
@@ -179,6 +174,36 @@ bool TdbProxySvBridge::SendBody(std::string_view body) {
   }
   outOfStep_ = true;
   return false;
+}
+
+void TdbProxySvBridge::SendWhole(bool withLength, std::string_view body) {
+  std::string packet;
+  packet.reserve(body.size() + 32);
+  if (withLength) packet.append(std::to_string(body.size())).append(kLineEnd);
+  packet.append(body).append(kClientTrailer).append(kLineEnd);
+  Drain();
+  if (LostConnection()) return;
+  SendBlock(packet.data(), packet.size(), false);
+}
+
+void TdbProxySvBridge::SendInBlocks(std::string_view body) {
+  Drain();
+  const size_t fullBlocks = body.size() / kChunkSize;
+  const size_t rest = body.size() % kChunkSize;
+  bool ok = !IsConnectionLost(socket_.LastError());
+  for (size_t i = 0; ok && i < fullBlocks; ++i) {
+    std::copy_n(body.data() + i * kChunkSize, kChunkSize, chunk_.get());
+    Drain();
+    ok = SendBlock(chunk_.get(), kChunkSize, true);
+  }
+  if (ok && rest > 0) {
+    std::copy_n(body.data() + fullBlocks * kChunkSize, rest, chunk_.get());
+    ok = SendBlock(chunk_.get(), rest, false);
+  }
+  if (ok) {
+    Drain();
+    socket_.SendText(kClientTrailer, true);
+  }
 }
 
 std::string TdbProxySvBridge::PollLine(int& waitCounter) {

@@ -84,6 +84,10 @@ class TdbProxySvBridge {
   // Sends data until it is out; with writableTest each try first waits for the
   // socket to become writable. False when given up.
   bool SendBlock(const char* data, size_t size, bool writableTest);
+  // The body with its trailer (and its length line when withLength) in one send.
+  void SendWhole(bool withLength, std::string_view body);
+  // The body in blocks of kChunkSize, then the trailer.
+  void SendInBlocks(std::string_view body);
   bool LostConnection();
   void Pause(int ms);
 

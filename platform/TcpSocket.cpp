@@ -170,6 +170,8 @@ void TcpSocket::ApplyOptions() {
 }
 
 void TcpSocket::SetSendTimeout(int ms) {
+  // An open socket already has sendTimeoutMs_ (ApplyOptions): no call for the same value.
+  if (fd_ >= 0 && std::max(ms, 0) == sendTimeoutMs_) return;
   sendTimeoutMs_ = std::max(ms, 0);
   if (fd_ < 0) return;
   timeval tv{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};

@@ -24,6 +24,9 @@ constexpr int kLengthWritableMs = 20;
 constexpr int kLengthSleepMs = 20;
 constexpr int kChunkWritableMs = 1000;
 constexpr int kSendTimeoutMs = 2000;
+// Packets up to this body size go out in one send call: one wake-up of the peer
+// instead of three.
+constexpr size_t kWholePacketLimit = size_t{64} << 10;
 // An absurd factor still gives a pause that a clock can hold; termination ends it earlier.
 constexpr double kLongestPauseMs = 24.0 * 3600 * 1000;
 
@@ -190,17 +193,22 @@ bool PackageChannel::SendPackage(std::string_view body) {
   }
   socket_.SetSendTimeout(kSendTimeoutMs);
 
-  // The length line; after the last try the body goes out all the same.
+  // The length line; after the last try the body goes out all the same. A small
+  // packet goes out whole in one send call, its length line included.
+  const bool whole = body.size() <= kWholePacketLimit;
   const std::string lengthText = std::to_string(body.size());
+  bool lengthReady = false;
   for (int attempt = 0; attempt < kLengthTries; ++attempt) {
     if (socket_.CanWrite(kLengthWritableMs + kLengthSleepMs)) {
-      socket_.SendText(lengthText, true);
+      if (!whole) socket_.SendText(lengthText, true);
+      lengthReady = true;
       break;
     }
     if (Lost()) return false;
   }
 
   DrainInput();
+  if (whole) return SendWhole(lengthReady ? lengthText : std::string_view(), body);
 
   const size_t fullChunks = body.size() / kChunkSize;
   for (size_t k = 0; k < fullChunks; ++k) {
@@ -211,6 +219,24 @@ bool PackageChannel::SendPackage(std::string_view body) {
   if (rest > 0 && !SendChunk(body.data() + fullChunks * kChunkSize, rest, false)) return false;
   if (Lost()) return false;
   return socket_.SendText(std::to_string(ByteSum(body)), true);
+}
+
+bool PackageChannel::SendWhole(std::string_view lengthText, std::string_view body) {
+  const std::string sum = std::to_string(ByteSum(body));
+  std::string packet;
+  packet.reserve(lengthText.size() + body.size() + sum.size() + 2 * kLineEnd.size());
+  if (!lengthText.empty()) packet.append(lengthText).append(kLineEnd);
+  packet.append(body).append(sum).append(kLineEnd);
+  if (!WaitForSendSlot()) return false;
+  size_t done = 0;
+  while (done < packet.size()) {
+    if (Terminated()) return false;
+    const long n = socket_.SendBuffer(packet.data() + done, packet.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  PauseAfterSend(static_cast<long>(body.size()));
+  return !Lost();
 }
 
 }  // namespace scr

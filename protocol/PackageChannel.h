@@ -80,6 +80,9 @@ class PackageChannel {
   void PauseAfterSend(long bytes);
   // Waits until the pause of the previous send call is over; false when terminated.
   bool WaitForSendSlot();
+  // Sends a small packet (the length line when lengthText is not empty, the body and
+  // the trailer) with one send call as far as the socket takes it.
+  bool SendWhole(std::string_view lengthText, std::string_view body);
   // Sends data in as many send calls as it takes; false abandons the packet.
   bool SendChunk(const char* data, size_t size, bool waitWritable);
 
