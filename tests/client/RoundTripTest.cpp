@@ -192,24 +192,27 @@ class ChannelBodySizes : public ChannelExchange, public ::testing::WithParamInte
 // Bodies around the chunk size both ways; the largest sums below zero.
 TEST_P(ChannelBodySizes, BodiesCrossBothWays) {
   const size_t bodySize = GetParam();
-  const std::string content(test::ContentForBodySize(bodySize), '\xFF');
-  const std::string body = test::StoredZlib(content);
-  ASSERT_EQ(body.size(), bodySize);
+  // Up: package text the service reads. Down: bytes 0xFF, whose sum wraps below
+  // zero in the largest body.
+  const std::string upText(test::ContentForBodySize(bodySize), 'u');
+  const std::string downText(test::ContentForBodySize(bodySize), '\xFF');
+  const std::string up = test::StoredZlib(upText);
+  const std::string down = test::StoredZlib(downText);
+  ASSERT_EQ(up.size(), bodySize);
+  ASSERT_EQ(down.size(), bodySize);
   std::string received;
   int receiveCode = -99;
   Serve([&](PackageChannel& channel) {
     receiveCode = channel.ReceivePackage(received);
-    channel.SendPackage(body);
+    channel.SendPackage(down);
   });
-  ASSERT_TRUE(bridge.SendBody(body));
+  ASSERT_TRUE(bridge.SendBody(up));
   std::string answer;
   EXPECT_EQ(bridge.ReceivePackage(answer), 0);
   peer.Join();
   EXPECT_EQ(receiveCode, 0);
-  // The service hands out text; bytes that are no GB18030 come back replaced, so
-  // compare sizes there and the whole text on the client.
-  EXPECT_FALSE(received.empty());
-  EXPECT_TRUE(answer == content);
+  EXPECT_TRUE(received == upText);
+  EXPECT_TRUE(answer == downText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ChannelBodySizes,
