@@ -1,10 +1,13 @@
 #include "tools/qbsql/CommandProcessor.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "common/StringUtil.h"
 #include "platform/db/FieldType.h"
+#include "tools/qbsql/FileTransfer.h"
 
 namespace scr::qbsql {
 namespace {
@@ -15,6 +18,10 @@ constexpr const char* kHelp =
     "  \\l                      list the instances of the service\n"
     "  \\c INSTANCE [USER]      open an instance (a user logs on with a password)\n"
     "  \\format table|csv|json  choose the output format\n"
+    "  \\put FILE [--mode new|version|replace|plain] [--doc ID]\n"
+    "                          store a file in the archive; prints its document id\n"
+    "  \\get ID DIR [--version N] [--plain]\n"
+    "                          fetch a document into folder DIR\n"
     "  \\conninfo               show the connection\n"
     "  \\?                      this list\n"
     "  \\q                      quit\n";
@@ -142,6 +149,9 @@ bool CommandProcessor::RunCommand(std::string_view line) {
     return true;
   }
   if (name == "\\l") return ListInstances();
+  if (name == "\\put" || name == "\\get")
+    return FileTransfer(session_, out_, err_, options_.quiet, isatty(STDERR_FILENO))
+        .RunCommand(line);
   if (name == "\\c") {
     if (words.size() < 2 || words.size() > 3) {
       Error("usage: \\c INSTANCE [USER]");

@@ -4,6 +4,7 @@
 //   \l                    list the instances
 //   \c INSTANCE [USER]    open an instance (USER defaults to -U; asks for its password)
 //   \format table|csv|json
+//   \put FILE ..., \get ID DIR ...   document transfers (FileTransfer.h)
 //   \conninfo             where the session is connected
 //   \?                    the commands
 //   \q                    quit

@@ -32,6 +32,18 @@ std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode) {
       ->check(CLI::Range(1, 3600000))
       ->capture_default_str();
   app.add_flag("-q,--quiet", options.quiet, "no row counts, times or OK lines");
+  auto* put = app.add_option("--put", options.put, "store this file and print its document id")
+                  ->check(CLI::ExistingFile);
+  app.add_option("--mode", options.putMode, "with --put: new, version, replace or plain")
+      ->check(CLI::IsMember({"new", "version", "replace", "plain"}))
+      ->needs(put);
+  app.add_option("--doc", options.docId, "with --put: the document of a version or replace")
+      ->needs(put);
+  auto* get = app.add_option("--get", options.get, "fetch document ID into folder DIR")
+                  ->expected(2)
+                  ->type_name("ID DIR");
+  app.add_option("--version", options.version, "with --get: this version of the document")
+      ->needs(get);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -2,8 +2,10 @@
 // The command line of qbsql:
 //   qbsql -h HOST -p PORT [-U USER] [-i INSTANCE] [-c SQL | -f FILE]
 //         [--password TEXT] [--csv | --json] [--timeout MS] [-q]
+//         [--put FILE [--mode MODE] [--doc ID]] [--get ID DIR [--version N]]
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/qbsql/ResultFormatter.h"
 
@@ -22,6 +24,12 @@ struct QbsqlOptions {
   OutputFormat format = OutputFormat::kTable;
   int timeoutMs = 60000;  // wait for one answer
   bool quiet = false;     // no row counts, times or "OK" lines
+  // Document transfers (tools/qbsql/FileTransfer.h).
+  std::optional<std::string> put;      // --put FILE
+  std::optional<std::string> putMode;  // --mode new|version|replace|plain
+  std::optional<std::string> docId;    // --doc ID
+  std::vector<std::string> get;        // --get ID DIR
+  std::optional<int> version;          // --version N
 };
 
 // Parses the command line. Returns nothing when the program should end at once

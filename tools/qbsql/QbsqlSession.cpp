@@ -163,6 +163,10 @@ std::string QbsqlSession::DescribeCode(int code) {
   }
 }
 
+TXmlQuery* QbsqlSession::TransferQuery(std::string& error) {
+  return EnsureConnected(error) ? query_.get() : nullptr;
+}
+
 StatementOutcome QbsqlSession::Run(std::string_view sql) {
   StatementOutcome outcome;
   outcome.isQuery = IsQuery(sql);

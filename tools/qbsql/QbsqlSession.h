@@ -46,6 +46,9 @@ class QbsqlSession {
 
   StatementOutcome Run(std::string_view sql);
   const ResultTable& Table() const { return query_->ResultSet(); }
+  // The query object for document transfers, connected again when the connection
+  // was lost; null with error set when there is no connection.
+  TXmlQuery* TransferQuery(std::string& error);
 
   // The workbench's rule: the text, blanks and leading comments skipped, begins
   // with "select" in any letter case.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/qbsql/CommandProcessor.h"
+#include "tools/qbsql/FileTransfer.h"
 #include "tools/qbsql/PasswordPrompt.h"
 #include "tools/qbsql/QbsqlOptions.h"
 #include "tools/qbsql/QbsqlSession.h"
@@ -49,6 +50,10 @@ int Main(int argc, char** argv) {
   if (!options.instance.empty() && !processor.Open(options.instance, options.user))
     return kExitNoConnection;
 
+  if (options.put || !options.get.empty()) {
+    FileTransfer transfer(session, std::cout, std::cerr, options.quiet, isatty(STDERR_FILENO));
+    return transfer.RunOptions(options) ? 0 : kExitFailed;
+  }
   if (options.command) {
     const std::string_view text = *options.command;
     const bool ok = text.starts_with('\\') ? processor.RunCommand(text) : processor.RunSql(text);
