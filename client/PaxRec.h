@@ -20,6 +20,7 @@ class TPaxRec {
   // 2, 3, 6 and 7.
   TPaxFields& AddRecord();
   size_t RecordCount() const { return records_.size(); }
+  void ReserveRecords(size_t count) { records_.reserve(count); }
   TPaxFields& Record(size_t index) { return records_[index]; }
   const TPaxFields& Record(size_t index) const { return records_[index]; }
 

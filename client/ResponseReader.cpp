@@ -1,5 +1,6 @@
 #include "client/ResponseReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -54,9 +55,11 @@ struct RowAttribute {
 // Parses the attributes of a tag from pos (just after its name) to its ">".
 // Returns the position after the tag, or npos when the tag never closes; selfClosed
 // tells an empty-element tag.
+// attrs keeps its strings from call to call (no allocation per value); count says
+// how many of them this tag filled.
 size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttribute>& attrs,
-                          bool& selfClosed) {
-  attrs.clear();
+                          size_t& count, bool& selfClosed) {
+  count = 0;
   selfClosed = false;
   const size_t n = text.size();
   while (pos < n) {
@@ -69,7 +72,9 @@ size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttr
     }
     const size_t nameStart = pos;
     while (pos < n && !IsBlank(text[pos]) && text[pos] != '=' && text[pos] != '>') ++pos;
-    RowAttribute attr;
+    if (count == attrs.size()) attrs.emplace_back();
+    RowAttribute& attr = attrs[count];
+    attr.value.clear();
     attr.name = text.substr(nameStart, pos - nameStart);
     if (attr.name.empty()) {
       ++pos;  // a stray character
@@ -106,7 +111,7 @@ size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttr
         XmlScanner::DecodeEntities(text.substr(valueStart, pos - valueStart), attr.value);
       }
     }
-    attrs.push_back(std::move(attr));
+    ++count;
   }
   return std::string_view::npos;
 }
@@ -290,12 +295,20 @@ void ResponseReader::SetValue(TPaxField& field, std::string_view value) const {
       if (auto v = ParseDouble(value, decimalSeparator_)) field.value = *v;
       break;
     default:
-      field.value = std::string(value);
+      if (auto* text = std::get_if<std::string>(&field.value))
+        text->assign(value);
+      else
+        field.value = std::string(value);
   }
 }
 
 void ResponseReader::ReadRows(std::string_view text, size_t pos) {
   state_ = kRecord;
+  // A row takes at least a few dozen bytes of text, which bounds what a hostile
+  // RECORDCOUNT can reserve.
+  if (rec_.totalRecords > 0)
+    rec_.ReserveRecords(
+        std::min<size_t>(static_cast<size_t>(rec_.totalRecords), (text.size() - pos) / 32 + 1));
   TPaxFields* row = &rec_.AddRecord();
   size_t element = 0;  // position of the next column element in the row
   std::vector<RowAttribute> attrs;
@@ -346,7 +359,9 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
       }
     }
     bool selfClosed = false;
-    const size_t after = ParseRowAttributes(text, pos + 1 + name.size(), attrs, selfClosed);
+    size_t attrCount = 0;
+    const size_t after =
+        ParseRowAttributes(text, pos + 1 + name.size(), attrs, attrCount, selfClosed);
     if (after == std::string_view::npos) return;  // a tag that never closes ends the reading
     pos = after;
     if (selfClosed) continue;  // empty-element tags are not read
@@ -365,7 +380,8 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
         field = element < row->Count() ? &row->Item(element) : &row->FindOrSpare(decoded);
     }
     ++element;
-    for (const auto& attr : attrs) {
+    for (size_t a = 0; a < attrCount; ++a) {
+      const RowAttribute& attr = attrs[a];
       const std::string_view attrName = TrimView(attr.name);
       if (IEquals(attrName, "ISNULL"))
         field->nullable = IEquals(TrimView(attr.value), "TRUE");
