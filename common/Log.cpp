@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,8 @@ using SystemClock = std::chrono::system_clock;
 // Lines kept while no folder is known; a program that never sets one (the
 // client programs) must not grow without end.
 constexpr size_t kMaxLinesWithoutFolder = 100000;
+// The writer's rest after writing a batch.
+constexpr int kRestMs = 100;
 
 std::tm LocalTime(SystemClock::time_point when) {
   const std::time_t t = SystemClock::to_time_t(when);
@@ -81,7 +85,8 @@ class LogService {
     if (!hasFolder_ && queue_.size() >= kMaxLinesWithoutFolder) return;
     queue_.push_back(StampedLine(Now(), text));
     ++queued_;
-    wake_.notify_one();
+    // A writer that rests after a batch takes this line with the next one.
+    if (idle_) wake_.notify_one();
   }
 
   void SetFolder(const std::filesystem::path& folder) {
@@ -95,6 +100,8 @@ class LogService {
     std::unique_lock lock(mutex_);
     if (!hasFolder_ || !writer_.joinable()) return;
     const uint64_t target = queued_;
+    flushTarget_ = std::max(flushTarget_, target);
+    wake_.notify_one();
     done_.wait(lock, [&] { return written_ >= target || stopped_; });
   }
 
@@ -127,11 +134,15 @@ class LogService {
   }
 
   // Takes every waiting line at once and writes them in arrival order; the file
-  // is chosen by the date at which the flush starts.
+  // is chosen by the date at which the flush starts. After a batch the writer
+  // rests for kRestMs (unless a flush or the stop wants the lines), so that a
+  // busy service wakes it a few times a second rather than once per line.
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      idle_ = true;
       wake_.wait(lock, [&] { return stopping_ || (hasFolder_ && !queue_.empty()); });
+      idle_ = false;
       if (!hasFolder_ || queue_.empty()) break;  // stopping, nothing (more) to write
       std::deque<std::string> batch;
       batch.swap(queue_);
@@ -141,6 +152,8 @@ class LogService {
       lock.lock();
       written_ += batch.size();
       done_.notify_all();
+      wake_.wait_for(lock, std::chrono::milliseconds(kRestMs),
+                     [&] { return stopping_ || flushTarget_ > written_; });
     }
   }
 
@@ -150,6 +163,8 @@ class LogService {
   std::deque<std::string> queue_;
   uint64_t queued_ = 0;
   uint64_t written_ = 0;
+  uint64_t flushTarget_ = 0;  // lines up to this number are awaited by Flush
+  bool idle_ = false;         // the writer waits for a first line
   std::filesystem::path folder_;
   bool hasFolder_ = false;
   bool stopping_ = false;
