@@ -68,11 +68,46 @@ bool InflateWithZlib(std::string_view data, std::string& out, size_t limit) {
   return true;
 }
 
+// Small packages (requests, short answers) are compressed by one reused zlib stream
+// per thread: libdeflate clears large match tables on every call, which costs more
+// than the compressing of a few hundred bytes. The smaller hash of memory level 5
+// is cleared faster still and makes no difference at this size.
+constexpr size_t kSmallInput = 4096;
+constexpr int kSmallMemLevel = 5;
+
+struct DeflateStream {
+  z_stream zs{};
+  bool ready = false;
+  DeflateStream() {
+    ready = deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, 15, kSmallMemLevel, Z_DEFAULT_STRATEGY) ==
+            Z_OK;
+  }
+  ~DeflateStream() {
+    if (ready) deflateEnd(&zs);
+  }
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+};
+
+bool CompressSmall(std::string_view data, std::string& out) {
+  thread_local DeflateStream stream;
+  if (!stream.ready || deflateReset(&stream.zs) != Z_OK) return false;
+  out.resize(deflateBound(&stream.zs, static_cast<uLong>(data.size())));
+  stream.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.zs.avail_in = static_cast<uInt>(data.size());
+  stream.zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.zs.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream.zs, Z_FINISH) != Z_STREAM_END) return false;
+  out.resize(stream.zs.total_out);
+  return true;
+}
+
 }  // namespace
 
 std::string ZlibCompress(std::string_view data) {
-  libdeflate_compressor* c = ThreadCompressor();
   std::string out;
+  if (data.size() <= kSmallInput && CompressSmall(data, out)) return out;
+  libdeflate_compressor* c = ThreadCompressor();
   out.resize(libdeflate_zlib_compress_bound(c, data.size()));
   const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
   out.resize(n);
