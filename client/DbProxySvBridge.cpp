@@ -141,6 +141,9 @@ bool TdbProxySvBridge::SendPackage(std::string_view text) {
 }
 
 bool TdbProxySvBridge::SendBody(std::string_view body) {
+  // Set when the packet was given up on a socket that stayed unwritable without
+  // reporting an error.
+  bool abandoned = false;
   try {
     if (!body.empty()) {
       Drain();
@@ -157,18 +160,14 @@ bool TdbProxySvBridge::SendBody(std::string_view body) {
         if (LostConnection()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kWritableMs));
       }
-      if (whole) {
-        SendWhole(lengthReady, body);
-      } else {
-        SendInBlocks(body);
-      }
+      abandoned = whole ? !SendWhole(lengthReady, body) : !SendInBlocks(body);
     }
   } catch (...) {
     // A failure shows in the socket's last error below.
   }
   const int error = socket_.LastError();
   if (IsConnectionLost(error)) connected_ = false;
-  if (error == 0) {
+  if (error == 0 && !abandoned) {
     outOfStep_ = false;
     return true;
   }
@@ -176,17 +175,17 @@ bool TdbProxySvBridge::SendBody(std::string_view body) {
   return false;
 }
 
-void TdbProxySvBridge::SendWhole(bool withLength, std::string_view body) {
+bool TdbProxySvBridge::SendWhole(bool withLength, std::string_view body) {
   std::string packet;
   packet.reserve(body.size() + 32);
   if (withLength) packet.append(std::to_string(body.size())).append(kLineEnd);
   packet.append(body).append(kClientTrailer).append(kLineEnd);
   Drain();
-  if (LostConnection()) return;
-  SendBlock(packet.data(), packet.size(), false);
+  if (LostConnection()) return false;
+  return SendBlock(packet.data(), packet.size(), false);
 }
 
-void TdbProxySvBridge::SendInBlocks(std::string_view body) {
+bool TdbProxySvBridge::SendInBlocks(std::string_view body) {
   Drain();
   const size_t fullBlocks = body.size() / kChunkSize;
   const size_t rest = body.size() % kChunkSize;
@@ -202,8 +201,9 @@ void TdbProxySvBridge::SendInBlocks(std::string_view body) {
   }
   if (ok) {
     Drain();
-    socket_.SendText(kClientTrailer, true);
+    ok = socket_.SendText(kClientTrailer, true);
   }
+  return ok;
 }
 
 std::string TdbProxySvBridge::PollLine(int& waitCounter) {

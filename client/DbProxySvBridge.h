@@ -85,9 +85,10 @@ class TdbProxySvBridge {
   // socket to become writable. False when given up.
   bool SendBlock(const char* data, size_t size, bool writableTest);
   // The body with its trailer (and its length line when withLength) in one send.
-  void SendWhole(bool withLength, std::string_view body);
-  // The body in blocks of kChunkSize, then the trailer.
-  void SendInBlocks(std::string_view body);
+  // False when the packet was given up.
+  bool SendWhole(bool withLength, std::string_view body);
+  // The body in blocks of kChunkSize, then the trailer; false when given up.
+  bool SendInBlocks(std::string_view body);
   bool LostConnection();
   void Pause(int ms);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <future>
 #include <string>
 #include <vector>
@@ -265,6 +267,20 @@ TEST_F(BridgeTest, SendPackageCompressesAndDrainsStrayInput) {
   peer.Join();
   EXPECT_EQ(got, "<package>\r\n</package>\r\n");
   EXPECT_EQ(trailer, "success");
+}
+
+TEST_F(BridgeTest, SendToAPeerThatStopsReadingGivesUpWithinTheBudget) {
+  std::promise<void> done;
+  Start([&](TcpSocket& s) {
+    // Shrink the peer's receive window so the client's buffers fill soon.
+    int small = 4096;
+    ::setsockopt(s.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    done.get_future().wait();
+  });
+  bridge.SetTimeOut(1000);
+  EXPECT_FALSE(bridge.SendBody(std::string(size_t{24} << 20, 'x')));
+  EXPECT_TRUE(bridge.IsConnected());  // not a lost connection, only a stalled one
+  done.set_value();
 }
 
 TEST_F(BridgeTest, SendToAResetPeerClearsConnected) {
