@@ -1,22 +1,36 @@
-// loadclient: a closed-loop load of key lookups on the data service, the
-// counterpart of "pgbench -S" in bench/compare.
+// loadclient: the clients of bench/compare and bench/soak on the client layer.
 //
+// Key lookups (default), the counterpart of "pgbench -S":
 //   loadclient -h HOST -p PORT -i INSTANCE [-c CLIENTS] [-T SECONDS] [--keys N]
 //              [--sql "select abalance from pgbench_accounts where aid = {}"]
-//
 // Every client is one thread with its own connection (handshake, open instance),
 // sending one SELECT after the other with a random key in place of "{}" and
 // reading each answer completely, as the workbench does. It prints one line:
 //   requests R errors E seconds S rps X median_us M mean_us A p99_us P
 // A request counts as an error when the answer is not a success with exactly one
 // row. Exit code 1 when any request failed or a client could not start.
+//
+// A packaged result: --package SQL runs one SELECT_PACKAGE, loads the dataset
+// into the client's table and writes it to stdout as CSV (as qbsql --csv does);
+// stderr gets "rows N seconds S".
+//
+// A document: --transfer FILE uploads FILE as a new document, downloads it into a
+// temporary folder and compares the bytes; it prints
+//   bytes B upload_s U download_s D
+// Exit code 1 when a step failed or the bytes differ.
 #include <CLI/CLI.hpp>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,6 +38,7 @@
 
 #include "client/DbProxySvBridge.h"
 #include "client/XmlQuery.h"
+#include "tools/qbsql/CsvFormatter.h"
 
 namespace {
 
@@ -39,6 +54,8 @@ struct Options {
   double seconds = 10;
   int keys = 100000;
   std::string sql = "select abalance from pgbench_accounts where aid = {}";
+  std::string packageSql;
+  std::string transferFile;
 };
 
 struct ClientResult {
@@ -92,6 +109,84 @@ void RunClient(const Options& o, unsigned seed, std::atomic<int>& ready,
   bridge.Disconnect();
 }
 
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One client connection with the instance open; nullptr (and a message) on failure.
+std::unique_ptr<scr::TXmlQuery> OpenClient(const Options& o, scr::TdbProxySvBridge& bridge) {
+  auto query = std::make_unique<scr::TXmlQuery>(bridge);
+  bridge.SetTimeOut(300000);
+  if (!bridge.Connect(o.host, o.port) || !query->ShakeHand() ||
+      !query->OpenInstance(o.instance, o.user, o.password)) {
+    std::cerr << "loadclient: cannot connect and open instance " << o.instance << '\n';
+    return nullptr;
+  }
+  return query;
+}
+
+int RunPackage(const Options& o) {
+  scr::TdbProxySvBridge bridge;
+  auto query = OpenClient(o, bridge);
+  if (!query) return 1;
+  const auto start = Clock::now();
+  const int code = query->SelectPackage(o.packageSql);
+  if (code != 0) {
+    std::cerr << "loadclient: SELECT_PACKAGE failed with code " << code << '\n';
+    return 1;
+  }
+  scr::qbsql::CsvFormatter().Write(query->PackageSet(), std::cout);
+  std::cout.flush();
+  std::cerr << "rows " << query->PackageSet().RowCount() << " seconds " << SecondsSince(start)
+            << '\n';
+  query->SendDisconnect();
+  return 0;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunTransfer(const Options& o) {
+  namespace fs = std::filesystem;
+  scr::TdbProxySvBridge bridge;
+  auto query = OpenClient(o, bridge);
+  if (!query) return 1;
+  const fs::path file = fs::absolute(o.transferFile);
+  const std::string base = file.parent_path().string() + "/";
+  const auto start = Clock::now();
+  int code = query->SendFile(file.string(), base, "", 1, false);
+  const double upload = SecondsSince(start);
+  if (code != 0) {
+    std::cerr << "loadclient: upload failed with code " << code << '\n';
+    return 1;
+  }
+  const std::string docId = query->Result().docId;
+  const fs::path target =
+      fs::temp_directory_path() / ("loadclient." + std::to_string(::getpid()) + "." + docId);
+  fs::create_directories(target);
+  std::string localPath;
+  const auto middle = Clock::now();
+  code = query->LoadFile(docId, 0, 1, target.string(), localPath);
+  const double download = SecondsSince(middle);
+  bool same = false;
+  if (code == 0) same = ReadFile(localPath) == ReadFile(file);
+  std::error_code ec;
+  fs::remove_all(target, ec);
+  query->SendDisconnect();
+  if (code != 0 || !same) {
+    std::cerr << "loadclient: download "
+              << (code != 0 ? "failed with code " + std::to_string(code)
+                            : std::string("differs from the upload"))
+              << '\n';
+    return 1;
+  }
+  std::printf("bytes %lld upload_s %.4f download_s %.4f\n",
+              static_cast<long long>(fs::file_size(file)), upload, download);
+  return 0;
+}
+
 int64_t Percentile(const std::vector<int64_t>& sorted, double p) {
   if (sorted.empty()) return 0;
   const auto at = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
@@ -119,7 +214,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 2000000000))
       ->capture_default_str();
   app.add_option("--sql", o.sql, "the query; {} stands for the key")->capture_default_str();
+  app.add_option("--package", o.packageSql, "run this SELECT_PACKAGE once, write CSV to stdout");
+  app.add_option("--transfer", o.transferFile, "upload this file, download and compare it")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
+  if (!o.packageSql.empty()) return RunPackage(o);
+  if (!o.transferFile.empty()) return RunTransfer(o);
 
   std::vector<ClientResult> results(static_cast<size_t>(o.clients));
   std::vector<std::thread> threads;
