@@ -1,5 +1,7 @@
 #include "protocol/TextEscape.h"
 
+#include <cstring>
+
 #include "common/TextCodec.h"
 
 namespace scr {
@@ -7,7 +9,23 @@ namespace {
 
 // GB18030 never uses bytes below 0x40 after a lead byte except the digits of its
 // four-byte form, so escaping the converted bytes is safe.
+// Long texts (hexadecimal payloads) seldom hold a character to escape: four
+// vectorised scans tell that faster than a look at every byte.
+bool HoldsSpecial(std::string_view text, bool quotes) {
+  for (const char c : {'&', '<', '>', '"'}) {
+    if (c == '"' && !quotes) continue;
+    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
+  }
+  return false;
+}
+
+constexpr size_t kScanFirst = 256;
+
 void Escape(std::string& out, std::string_view text, bool quotes) {
+  if (text.size() >= kScanFirst && !HoldsSpecial(text, quotes)) {
+    out.append(text);
+    return;
+  }
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char* ref = nullptr;
