@@ -8,6 +8,7 @@
 #include "common/StringUtil.h"
 #include "platform/db/FieldType.h"
 #include "tools/qbsql/FileTransfer.h"
+#include "tools/qbsql/PackagedQuery.h"
 
 namespace scr::qbsql {
 namespace {
@@ -22,6 +23,8 @@ constexpr const char* kHelp =
     "                          store a file in the archive; prints its document id\n"
     "  \\get ID DIR [--version N] [--plain]\n"
     "                          fetch a document into folder DIR\n"
+    "  \\package SQL            run SQL as a packaged query (SELECT_PACKAGE)\n"
+    "  \\scheme ID SQL          run query scheme ID with SQL as its root query\n"
     "  \\conninfo               show the connection\n"
     "  \\?                      this list\n"
     "  \\q                      quit\n";
@@ -152,6 +155,8 @@ bool CommandProcessor::RunCommand(std::string_view line) {
   if (name == "\\put" || name == "\\get")
     return FileTransfer(session_, out_, err_, options_.quiet, isatty(STDERR_FILENO))
         .RunCommand(line);
+  if (name == "\\package" || name == "\\scheme")
+    return PackagedQuery(session_, *formatter_, out_, err_, options_.quiet).RunCommand(line);
   if (name == "\\c") {
     if (words.size() < 2 || words.size() > 3) {
       Error("usage: \\c INSTANCE [USER]");

@@ -5,6 +5,7 @@
 //   \c INSTANCE [USER]    open an instance (USER defaults to -U; asks for its password)
 //   \format table|csv|json
 //   \put FILE ..., \get ID DIR ...   document transfers (FileTransfer.h)
+//   \package SQL, \scheme ID SQL    packaged queries (PackagedQuery.h)
 //   \conninfo             where the session is connected
 //   \?                    the commands
 //   \q                    quit
