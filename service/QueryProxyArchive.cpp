@@ -18,7 +18,6 @@
 #include "platform/db/DbConnection.h"
 #include "protocol/FileCrc32.h"
 #include "protocol/Request.h"
-#include "protocol/RequestParser.h"
 #include "protocol/ResultInfo.h"
 #include "serverconf/BroadMessage.h"
 #include "serverconf/Instance.h"
@@ -84,9 +83,9 @@ void TQueryProxy::BeginUpload(const TRequest& request, TResultInfo& result) {
 }
 
 void TQueryProxy::WriteUpload(const TRequest& request, TResultInfo& result) {
-  const std::string bytes = RequestParser::DecodeHex(TrimView(request.recordData));
   std::string error = "the upload block holds no data";
-  if (!bytes.empty() && upload_.Append(bytes, &error)) {
+  size_t appended = 0;
+  if (upload_.AppendHex(TrimView(request.recordData), appended, &error) && appended > 0) {
     Succeed(result);
     return;
   }

@@ -20,6 +20,9 @@ class UploadState {
   bool Begin(const std::filesystem::path& file, std::string* error = nullptr);
   // Appends bytes to the open file. False when no file is open or the write fails.
   bool Append(std::string_view bytes, std::string* error = nullptr);
+  // Appends the bytes of hexadecimal text (two digits per byte, up to the first
+  // character that is no hexadecimal digit); appended counts them.
+  bool AppendHex(std::string_view hex, size_t& appended, std::string* error = nullptr);
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
@@ -28,6 +31,7 @@ class UploadState {
  private:
   int fd_ = -1;
   std::filesystem::path file_;
+  std::string buffer_;  // decoded bytes of the last block
 };
 
 }  // namespace scr
