@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "common/Log.h"
 #include "common/StringUtil.h"
@@ -36,9 +37,8 @@ class PackageReader {
     for (auto e = scanner_.Next(); e != XmlScanner::Event::End; e = scanner_.Next()) {
       switch (e) {
         case XmlScanner::Event::Declaration:
-          WriteLog(logPrefix_ +
-                   "XML Prolog: Version=" + std::string(scanner_.AttributeValue("version")) +
-                   " Encoding=" + std::string(scanner_.AttributeValue("encoding")));
+          Log("XML Prolog: Version=" + std::string(scanner_.AttributeValue("version")) +
+              " Encoding=" + std::string(scanner_.AttributeValue("encoding")));
           break;
         case XmlScanner::Event::StartTag:
           StartTag();
@@ -46,8 +46,7 @@ class PackageReader {
           break;
         case XmlScanner::Event::EmptyTag:
           for (const auto& a : scanner_.Attributes()) {
-            WriteLog(logPrefix_ + "  * Attribute " + std::string(a.name) + "=" +
-                     std::string(a.value));
+            Log("  * Attribute " + std::string(a.name) + "=" + std::string(a.value));
           }
           break;
         case XmlScanner::Event::EndTag:
@@ -64,6 +63,17 @@ class PackageReader {
   }
 
  private:
+  // The lines of one package are bounded: a package of nothing but empty tags
+  // would otherwise write many times its size to the log.
+  void Log(const std::string& line) {
+    if (logged_ < RequestParser::kMaxLogLines) {
+      WriteLog(logPrefix_ + line);
+    } else if (logged_ == RequestParser::kMaxLogLines) {
+      WriteLog(logPrefix_ + "  * ...");
+    }
+    ++logged_;
+  }
+
   void StartTag() {
     const std::string_view name = TrimView(scanner_.Name());
     if (IEquals(name, "PACKAGE")) {
@@ -105,6 +115,9 @@ class PackageReader {
 
   // Attributes in the order they stand: isnull affects only a value after it.
   void Param() {
+    if (request_.params.Count() >= RequestParser::kMaxParams)
+      throw std::length_error("请求的参数超过 " + std::to_string(RequestParser::kMaxParams) +
+                              " 个");
     TFieldParam p;
     for (const auto& a : scanner_.Attributes()) {
       if (a.name == "paramName") {
@@ -157,6 +170,7 @@ class PackageReader {
   const std::string& logPrefix_;
   std::string current_;
   TRequest request_;
+  size_t logged_ = 0;
 };
 
 }  // namespace
@@ -173,6 +187,8 @@ std::vector<std::string> RequestParser::SplitStatements(std::string_view text) {
   while (!rest.empty()) {
     const size_t at = rest.find("@@");
     if (at == std::string_view::npos || at == 0) break;
+    if (items.size() + 1 >= kMaxStatements)
+      throw std::length_error("请求的语句超过 " + std::to_string(kMaxStatements) + " 条");
     items.emplace_back(TrimView(rest.substr(0, at)));
     rest.remove_prefix(at + 2);
   }

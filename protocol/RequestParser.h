@@ -2,6 +2,7 @@
 // Reads one request package text (UTF-8) into a TRequest. The package is read as
 // far as the scanner gets; elements, attributes and operation names that are not
 // known are ignored, and whatever was filled in stands.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,16 @@ namespace scr {
 
 class RequestParser {
  public:
+  // Bounds of one request: each parameter and statement costs many times its text,
+  // so a package of nothing else would take memory far beyond its own size. Parse
+  // and SplitStatements throw std::length_error past them; the worker then ends
+  // the connection.
+  static constexpr size_t kMaxParams = 65536;
+  static constexpr size_t kMaxStatements = 1000000;
+  // Log lines of one package (declarations, attributes of empty-element tags); one
+  // line "  * ..." stands for the rest.
+  static constexpr size_t kMaxLogLines = 100;
+
   // logPrefix goes in front of the log lines of the declaration and of
   // empty-element tags.
   explicit RequestParser(std::string logPrefix = {}) : logPrefix_(std::move(logPrefix)) {}

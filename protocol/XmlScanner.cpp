@@ -306,6 +306,12 @@ size_t XmlScanner::ParseAttributes(std::string_view body) {
     return m < n && body[m] == '=';
   };
 
+  // Attributes past the bound are scanned over and dropped: each costs far more
+  // memory than its text, and no tag of ours has more than a handful.
+  auto keep = [&](std::string_view name, std::string_view value) {
+    if (attrs_.size() < kMaxAttributes) attrs_.push_back({name, value});
+  };
+
   for (;;) {
     while (p < n && IsBlank(body[p])) ++p;
     if (p >= n) return std::string_view::npos;
@@ -322,13 +328,13 @@ size_t XmlScanner::ParseAttributes(std::string_view body) {
     size_t k = p;
     while (k < n && IsBlank(body[k])) ++k;
     if (k >= n || body[k] != '=') {
-      attrs_.push_back({name, {}});
+      keep(name, {});
       continue;
     }
     k++;
     while (k < n && IsBlank(body[k])) ++k;
     if (k >= n) {
-      attrs_.push_back({name, {}});
+      keep(name, {});
       p = k;
       continue;
     }
@@ -354,7 +360,7 @@ size_t XmlScanner::ParseAttributes(std::string_view body) {
         at = next;
       }
       if (close == std::string_view::npos) close = first;
-      attrs_.push_back({name, body.substr(vstart, close - vstart)});
+      keep(name, body.substr(vstart, close - vstart));
       p = close + 1;
     } else {
       const size_t vstart = k;
@@ -362,7 +368,7 @@ size_t XmlScanner::ParseAttributes(std::string_view body) {
       size_t vend = k;
       // "a=b/>": the slash belongs to the tag's end.
       if (k < n && body[k] == '>' && vend > vstart && body[vend - 1] == '/') --vend;
-      attrs_.push_back({name, body.substr(vstart, vend - vstart)});
+      keep(name, body.substr(vstart, vend - vstart));
       p = vend;
     }
   }

@@ -40,6 +40,9 @@ class XmlScanner {
  public:
   enum class Event { End, Declaration, StartTag, EmptyTag, EndTag, Content };
 
+  // A tag keeps at most this many attributes (the first ones); the rest are skipped.
+  static constexpr size_t kMaxAttributes = 1024;
+
   // decodeEntities: resolve &lt; &gt; &amp; &quot; &apos; &#n; &#xh; in content and
   // attribute values (unknown or malformed references stay as written). Stored
   // report files are read with decoding off.
