@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace scr {
 namespace {
@@ -102,15 +104,86 @@ bool CompressSmall(std::string_view data, std::string& out) {
   return true;
 }
 
+// Large bodies are compressed on two cores: zlib compresses the first part on a
+// thread of its own as raw deflate ending with a sync flush (byte-aligned, not the
+// last block), while libdeflate compresses the rest as the final blocks. The parts
+// follow each other in one zlib stream whose Adler-32 is combined from theirs.
+// zlib is about half as fast as libdeflate, so it takes a third of the text.
+constexpr size_t kParallelInput = size_t{4} << 20;
+
+// An output buffer of the worst-case size whose pages cost memory only as far as
+// they are written (a string would be filled first).
+struct OutBuffer {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  explicit OutBuffer(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
+};
+
+bool DeflateSyncFlushed(std::string_view data, OutBuffer& out, size_t& written) {
+  z_stream zs{};
+  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return false;
+  }
+  out = OutBuffer(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data.get());
+  zs.avail_out = static_cast<uInt>(out.size);
+  const int rc = deflate(&zs, Z_SYNC_FLUSH);
+  const bool ok = rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
+  written = zs.total_out;
+  deflateEnd(&zs);
+  return ok;
+}
+
+bool CompressInParallel(std::string_view data, std::string& out) {
+  const std::string_view head = data.substr(0, data.size() / 3);
+  const std::string_view tail = data.substr(head.size());
+  OutBuffer headOut(0);
+  size_t headSize = 0;
+  bool headOk = false;
+  uint32_t headSum = 1;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      headOk = DeflateSyncFlushed(head, headOut, headSize);
+      headSum = libdeflate_adler32(1, head.data(), head.size());
+    });
+  } catch (const std::system_error&) {
+    return false;  // no thread: the caller compresses alone
+  }
+  libdeflate_compressor* c = ThreadCompressor();
+  OutBuffer tailOut(libdeflate_deflate_compress_bound(c, tail.size()));
+  const size_t tailSize =
+      libdeflate_deflate_compress(c, tail.data(), tail.size(), tailOut.data.get(), tailOut.size);
+  const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
+  helper.join();
+  if (!headOk || tailSize == 0) return false;
+  const auto sum =
+      static_cast<uint32_t>(adler32_combine(headSum, tailSum, static_cast<z_off_t>(tail.size())));
+  out.clear();
+  out.reserve(2 + headSize + tailSize + 4);
+  out.append("\x78\x9C", 2);  // deflate, 32 KiB window, default level
+  out.append(headOut.data.get(), headSize);
+  out.append(tailOut.data.get(), tailSize);
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((sum >> shift) & 0xFF));
+  return true;
+}
+
 }  // namespace
 
 std::string ZlibCompress(std::string_view data) {
   std::string out;
   if (data.size() <= kSmallInput && CompressSmall(data, out)) return out;
+  if (data.size() >= kParallelInput && std::thread::hardware_concurrency() > 1 &&
+      CompressInParallel(data, out)) {
+    return out;
+  }
   libdeflate_compressor* c = ThreadCompressor();
-  out.resize(libdeflate_zlib_compress_bound(c, data.size()));
-  const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
-  out.resize(n);
+  OutBuffer buffer(libdeflate_zlib_compress_bound(c, data.size()));
+  const size_t n =
+      libdeflate_zlib_compress(c, data.data(), data.size(), buffer.data.get(), buffer.size);
+  out.assign(buffer.data.get(), n);
   return out;
 }
 

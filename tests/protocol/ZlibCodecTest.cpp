@@ -1,6 +1,7 @@
 #include "protocol/ZlibCodec.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -15,8 +16,12 @@ std::string Sample(size_t n, unsigned seed) {
   return s;
 }
 
+// Sizes on both sides of the small-buffer and the two-core thresholds; every body
+// is also inflated by zlib itself, which checks the stream and its Adler-32.
 TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
-  for (size_t n : {size_t{1}, size_t{1000}, size_t{3} << 20}) {
+  for (size_t n : {size_t{1}, size_t{1000}, size_t{4096}, size_t{4097}, size_t{3} << 20,
+                   size_t{4} << 20, (size_t{9} << 20) + 7}) {
+    SCOPED_TRACE(n);
     const std::string text = Sample(n, static_cast<unsigned>(n));
     for (const std::string& body : {ZlibCompress(text), ZlibCompressWithZlib(text)}) {
       ASSERT_GE(body.size(), 6u);
@@ -24,6 +29,13 @@ TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
       std::string out;
       ASSERT_TRUE(ZlibDecompress(body, out));
       EXPECT_EQ(out, text);
+      std::string byZlib(n, '\0');
+      uLongf size = static_cast<uLongf>(n);
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(byZlib.data()), &size,
+                           reinterpret_cast<const Bytef*>(body.data()), body.size()),
+                Z_OK);
+      byZlib.resize(size);
+      EXPECT_EQ(byZlib, text);
     }
   }
 }
