@@ -12,6 +12,8 @@ namespace scr {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+// Rows written before the text of a large result is reserved.
+constexpr int64_t kSampleRows = 64;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -186,8 +188,16 @@ void RecordSetWriter::AddValue(bool isNull, std::string_view text) {
 void RecordSetWriter::EndRow() {
   // Columns the caller left out are written as nulls, so that positions hold.
   while (next_ < columns_.size()) AddValue(true, {});
-  info_.LineBuffer().append("      </RECORD>").append(kCrLf);
+  std::string& out = info_.LineBuffer();
+  out.append("      </RECORD>").append(kCrLf);
   ++rows_;
+  if (rows_ == kSampleRows && expectedRows_ > kSampleRows) {
+    // Half as much again as the sample rows foretell: pages reserved and never
+    // written cost no memory.
+    const size_t perRow = (out.size() - rowsStart_) / kSampleRows;
+    const auto rest = static_cast<size_t>(expectedRows_ - kSampleRows);
+    out.reserve(out.size() + perRow * rest * 3 / 2 + 4096);
+  }
 }
 
 void RecordSetWriter::Finish() {

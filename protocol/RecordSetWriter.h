@@ -20,6 +20,11 @@ class RecordSetWriter {
   // name as the database gives it (UTF-8), type code 0..37, data size in bytes.
   void AddColumn(std::string_view name, int type, int64_t size);
 
+  // The number of rows the caller will write, when known: after a few rows the
+  // writer reserves the text it will need, so that a large result is not copied
+  // while it grows (nor held twice during a copy).
+  void ExpectRows(int64_t rows) { expectedRows_ = rows; }
+
   void BeginRow();
   // The value of the next column: null flag and the database layer's text form
   // (UTF-8; the bytes for binary types), written by the value text rules.
@@ -53,6 +58,7 @@ class RecordSetWriter {
   size_t rowsStart_;
   size_t next_ = 0;  // column of the next AddValue
   int64_t rows_ = 0;
+  int64_t expectedRows_ = 0;
   std::string scratch_;
 };
 

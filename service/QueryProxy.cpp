@@ -450,6 +450,7 @@ void TQueryProxy::WriteRows(RecordSetWriter& writer) const {
     const DbColumn& column = query_.Column(c);
     writer.AddColumn(column.name, column.type, column.size);
   }
+  writer.ExpectRows(static_cast<int64_t>(query_.RowCount()));
   for (size_t row = 0; row < query_.RowCount(); ++row) {
     writer.BeginRow();
     for (size_t c = 0; c < columns; ++c)
