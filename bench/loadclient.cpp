@@ -18,6 +18,18 @@
 // temporary folder and compares the bytes; it prints
 //   bytes B upload_s U download_s D
 // Exit code 1 when a step failed or the bytes differ.
+//
+// The soak: --soak runs -c clients for -T seconds, each repeating a mix of
+// operations and checking every answer: a 1-row SELECT by key; an UPDATE of the
+// client's own row of soak_items (statement); a TRANSACTION that updates both
+// counters of that row; a SELECT that reads the row back and must show exactly
+// the updates made; a SELECT_PACKAGE of 500 rows of bench_rows; and, one time in
+// --file-every, an upload of a 64 KiB document that is downloaded and compared.
+// It prints one line per operation ("op NAME done N errors E") and a total
+//   operations O errors E seconds S
+// (an operation is one request, a packaged one with its follow-ups, or for
+// "file" the requests of one upload and one download).
+// and names the first failures on stderr. Exit code 1 when anything failed.
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
@@ -31,12 +43,15 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/DbProxySvBridge.h"
+#include "client/Package.h"
+#include "client/ResponseReader.h"
 #include "client/XmlQuery.h"
 #include "tools/qbsql/CsvFormatter.h"
 
@@ -56,6 +71,8 @@ struct Options {
   std::string sql = "select abalance from pgbench_accounts where aid = {}";
   std::string packageSql;
   std::string transferFile;
+  bool soak = false;
+  int fileEvery = 20;
 };
 
 struct ClientResult {
@@ -187,6 +204,174 @@ int RunTransfer(const Options& o) {
   return 0;
 }
 
+// --- soak -------------------------------------------------------------------
+
+enum SoakOp { kOpLookup, kOpUpdate, kOpTransaction, kOpReadBack, kOpPackage, kOpFile, kOpCount };
+const char* const kSoakOpNames[kOpCount] = {"select",   "statement", "transaction",
+                                            "readback", "package",   "file"};
+
+struct SoakCounts {
+  std::atomic<int64_t> done[kOpCount] = {};
+  std::atomic<int64_t> errors[kOpCount] = {};
+  std::mutex mutex;
+  std::vector<std::string> failures;  // the first few, for the report
+
+  void Fail(int op, int client, const std::string& what) {
+    errors[op].fetch_add(1);
+    std::lock_guard lock(mutex);
+    if (failures.size() < 20) {
+      failures.push_back(std::string(kSoakOpNames[op]) + " (client " + std::to_string(client) +
+                         "): " + what);
+    }
+  }
+};
+
+// One request that the query object has no operation for (TRANSACTION): its
+// error code, or the transport's code.
+int Exchange(scr::TdbProxySvBridge& bridge, scr::TXmlQuery& query, scr::TPackage& package,
+             std::string_view operation, std::string_view text) {
+  query.SetRequestCounter(query.RequestCounter() + 1);
+  package.SetVerifyCode(std::to_string(query.RequestCounter()));
+  if (!bridge.SendPackage(package.BuildSql(operation, text))) return -1;
+  std::string answer;
+  if (const int code = bridge.ReceivePackage(answer); code != 0) return code;
+  scr::ResponseReader reader;
+  reader.ReadResponse(answer);
+  if (reader.CheckCode() != package.VerifyCode()) return -10;
+  return reader.Rec().errorCode;
+}
+
+void RunSoakClient(const Options& o, int id, const std::atomic<bool>& go,
+                   const Clock::time_point& deadline, SoakCounts& counts) {
+  namespace fs = std::filesystem;
+  scr::TdbProxySvBridge bridge;
+  auto query = OpenClient(o, bridge);
+  while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!query) {
+    counts.Fail(kOpLookup, id, "could not connect and open the instance");
+    return;
+  }
+  scr::TPackage package;
+  std::mt19937 engine(static_cast<unsigned>(id) * 7919u + 1);
+  std::uniform_int_distribution<int> key(1, o.keys);
+  // The client's own row; the service's rows of other clients are not touched.
+  int64_t n = 0;
+  int64_t m = 0;
+  if (query->ExecSql("delete from soak_items where id = " + std::to_string(id)) != 0 ||
+      query->ExecSql("insert into soak_items (id, n, m) values (" + std::to_string(id) +
+                     ", 0, 0)") != 0) {
+    counts.Fail(kOpUpdate, id, "could not create its row");
+    return;
+  }
+  const fs::path folder =
+      fs::temp_directory_path() / ("soak." + std::to_string(::getpid()) + "." + std::to_string(id));
+  fs::create_directories(folder / "back");
+  const fs::path doc = folder / "doc.bin";
+  std::string bytes(64 << 10, '\0');
+  for (auto& b : bytes) b = static_cast<char>(engine());
+  std::ofstream(doc, std::ios::binary) << bytes;
+
+  const std::string row = " where id = " + std::to_string(id);
+  for (int64_t round = 0; Clock::now() < deadline && bridge.IsConnected(); ++round) {
+    int code = query->Select("select abalance from pgbench_accounts where aid = " +
+                             std::to_string(key(engine)));
+    if (code == 0 && query->ResultSet().RowCount() == 1) {
+      counts.done[kOpLookup]++;
+    } else {
+      counts.Fail(kOpLookup, id, "code " + std::to_string(code));
+    }
+
+    code = query->ExecSql("update soak_items set n = n + 1" + row);
+    if (code == 0) {
+      ++n;
+      counts.done[kOpUpdate]++;
+    } else {
+      counts.Fail(kOpUpdate, id, "code " + std::to_string(code));
+    }
+
+    code = Exchange(
+        bridge, *query, package, "TRANSACTION",
+        "update soak_items set n = n + 1" + row + "@@update soak_items set m = m + 1" + row + "@@");
+    if (code == 0) {
+      ++n;
+      ++m;
+      counts.done[kOpTransaction]++;
+    } else {
+      counts.Fail(kOpTransaction, id, "code " + std::to_string(code));
+    }
+
+    code = query->Select("select n, m from soak_items" + row);
+    const auto& t = query->ResultSet();
+    if (code == 0 && t.RowCount() == 1 && t.Int(0, 0) == n && t.Int(0, 1) == m) {
+      counts.done[kOpReadBack]++;
+    } else {
+      counts.Fail(kOpReadBack, id,
+                  "code " + std::to_string(code) + ", expected n " + std::to_string(n) + " m " +
+                      std::to_string(m));
+    }
+
+    if (round % 4 == 0) {
+      code = query->SelectPackage(
+          "select id, qty, name, price, created, active from bench_rows "
+          "where id <= 500 order by id");
+      const auto& p = query->PackageSet();
+      if (code == 0 && p.RowCount() == 500 && p.Int(499, 0) == 500) {
+        counts.done[kOpPackage]++;
+      } else {
+        counts.Fail(kOpPackage, id, "code " + std::to_string(code));
+      }
+    }
+
+    if (o.fileEvery > 0 && round % o.fileEvery == 0) {
+      code = query->SendFile(doc.string(), folder.string() + "/", "", 1, false);
+      std::string local;
+      if (code == 0) {
+        const std::string docId = query->Result().docId;
+        code = query->LoadFile(docId, 0, 1, (folder / "back").string(), local);
+      }
+      if (code == 0 && ReadFile(local) == bytes) {
+        counts.done[kOpFile]++;
+      } else {
+        counts.Fail(kOpFile, id,
+                    code == 0 ? "downloaded bytes differ" : "code " + std::to_string(code));
+      }
+      if (!local.empty()) fs::remove(local);
+    }
+  }
+  query->SendDisconnect();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+int RunSoak(const Options& o) {
+  SoakCounts counts;
+  std::atomic<bool> go{false};
+  Clock::time_point deadline{};
+  std::vector<std::thread> threads;
+  for (int i = 1; i <= o.clients; ++i) {
+    threads.emplace_back(RunSoakClient, std::cref(o), i, std::cref(go), std::cref(deadline),
+                         std::ref(counts));
+  }
+  const auto start = Clock::now();
+  deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  go.store(true);
+  for (auto& t : threads) t.join();
+  int64_t requests = 0;
+  int64_t errors = 0;
+  for (int op = 0; op < kOpCount; ++op) {
+    std::printf("op %s done %lld errors %lld\n", kSoakOpNames[op],
+                static_cast<long long>(counts.done[op].load()),
+                static_cast<long long>(counts.errors[op].load()));
+    requests += counts.done[op] + counts.errors[op];
+    errors += counts.errors[op];
+  }
+  std::printf("operations %lld errors %lld seconds %.1f\n", static_cast<long long>(requests),
+              static_cast<long long>(errors), SecondsSince(start));
+  for (const auto& f : counts.failures) std::cerr << "loadclient: " << f << '\n';
+  return errors == 0 ? 0 : 1;
+}
+
 int64_t Percentile(const std::vector<int64_t>& sorted, double p) {
   if (sorted.empty()) return 0;
   const auto at = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
@@ -217,7 +402,11 @@ int main(int argc, char** argv) {
   app.add_option("--package", o.packageSql, "run this SELECT_PACKAGE once, write CSV to stdout");
   app.add_option("--transfer", o.transferFile, "upload this file, download and compare it")
       ->check(CLI::ExistingFile);
+  app.add_flag("--soak", o.soak, "the soak mix of operations, checked");
+  app.add_option("--file-every", o.fileEvery, "soak: upload and download every N rounds (0: never)")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
+  if (o.soak) return RunSoak(o);
   if (!o.packageSql.empty()) return RunPackage(o);
   if (!o.transferFile.empty()) return RunTransfer(o);
 
