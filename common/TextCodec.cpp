@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,13 +24,60 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   // Converts text; an invalid or truncated input sequence costs one input byte
-  // and puts `replacement` into the output.
-  std::string Run(std::string_view text, std::string_view replacement) {
+  // and puts `replacement` into the output. ASCII is the same in both encodings,
+  // so runs of it are copied and only the stretches between them go through
+  // iconv (a large package is mostly ASCII markup). gbInput: the text is GB18030,
+  // whose two- and four-byte characters may end in ASCII bytes.
+  std::string Run(std::string_view text, std::string_view replacement, bool gbInput) {
     std::string out;
-    out.resize(text.size() * 2 + 16);
+    out.reserve(text.size() + text.size() / 2 + 16);
+    size_t i = 0;
+    while (i < text.size()) {
+      const size_t ascii = AsciiRunEnd(text, i);
+      out.append(text.data() + i, ascii - i);
+      if (ascii == text.size()) break;
+      const size_t end = gbInput ? GbRunEnd(text, ascii) : Utf8RunEnd(text, ascii);
+      Convert(text.substr(ascii, end - ascii), replacement, out);
+      i = end;
+    }
+    return out;
+  }
+
+ private:
+  static bool High(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
+
+  static size_t AsciiRunEnd(std::string_view text, size_t i) {
+    while (i + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    while (i < text.size() && !High(text[i])) ++i;
+    return i;
+  }
+
+  static size_t Utf8RunEnd(std::string_view text, size_t i) {
+    while (i < text.size() && High(text[i])) ++i;
+    return i;
+  }
+
+  // The end of a stretch of GB18030 characters that begins at a lead byte: a
+  // second byte '0'..'9' makes a four-byte character, any other a two-byte one.
+  static size_t GbRunEnd(std::string_view text, size_t i) {
+    while (i < text.size() && High(text[i])) {
+      if (i + 1 >= text.size()) return text.size();
+      const char next = text[i + 1];
+      i += (next >= '0' && next <= '9') ? 4 : 2;
+    }
+    return std::min(i, text.size());
+  }
+
+  void Convert(std::string_view text, std::string_view replacement, std::string& out) {
+    size_t used = out.size();
+    out.resize(used + text.size() * 2 + 16);
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();
-    size_t used = 0;
     ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
       char* dst = out.data() + used;
@@ -51,10 +99,8 @@ class Converter {
       }
     }
     out.resize(used);
-    return out;
   }
 
- private:
   iconv_t cd_;
 };
 
@@ -78,13 +124,13 @@ bool IsAscii(std::string_view text) {
 std::string Utf8ToGb18030(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   thread_local Converter conv("GB18030", "UTF-8");
-  return conv.Run(utf8, "?");
+  return conv.Run(utf8, "?", false);
 }
 
 std::string Gb18030ToUtf8(std::string_view gb) {
   if (IsAscii(gb)) return std::string(gb);
   thread_local Converter conv("UTF-8", "GB18030");
-  return conv.Run(gb, "\xEF\xBF\xBD");
+  return conv.Run(gb, "\xEF\xBF\xBD", true);
 }
 
 }  // namespace scr

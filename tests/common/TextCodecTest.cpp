@@ -25,6 +25,12 @@ const CodecCase kCases[] = {
     {"\xE2\x82\xAC", "\xA2\xE3"},
     {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},
     {"a\xC3\xA9z", "a\xA8\xA6z"},
+    // Second bytes in the ASCII range, next to ASCII: U+4E02 is 0x81 0x40 ("@").
+    {"\xE4\xB8\x82@\xE4\xB8\x82x", "\x81\x40@\x81\x40x"},
+    {"\xF0\x9F\x98\x80"
+     "12",
+     "\x94\x39\xFC\x36"
+     "12"},
 };
 
 TEST(TextCodec, KnownEncodingsBothWays) {
