@@ -196,6 +196,8 @@ bool TQueryProxy::FileDocumentUpload(int mode, const fs::path& upload, const std
 // Downloads
 
 void TQueryProxy::BeginDownload(const TRequest& request, TResultInfo& result) {
+  // A failed download must not leave an earlier series to be sent after it.
+  chunks_.Close();
   Fail(result, kErrorFailed, false);
   fs::path file;
   std::string docId;
@@ -242,7 +244,6 @@ void TQueryProxy::BeginDownload(const TRequest& request, TResultInfo& result) {
     lastError_ = "the file does not exist: " + file.string();
     return;
   }
-  chunks_.Close();
   const FileCrc proof = FileCrc32(file);
   if (proof.error || !chunks_.Open(file, false, &lastError_)) {
     if (proof.error) lastError_ = "cannot read " + file.string();
