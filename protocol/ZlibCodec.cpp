@@ -109,7 +109,7 @@ bool CompressSmall(std::string_view data, std::string& out) {
 // last block), while libdeflate compresses the rest as the final blocks. The parts
 // follow each other in one zlib stream whose Adler-32 is combined from theirs.
 // zlib is about half as fast as libdeflate, so it takes a third of the text.
-constexpr size_t kParallelInput = size_t{4} << 20;
+constexpr size_t kParallelInput = size_t{1} << 20;
 
 // An output buffer of the worst-case size whose pages cost memory only as far as
 // they are written (a string would be filled first).

@@ -1,8 +1,8 @@
 #pragma once
 // Package bodies: the zlib format (RFC 1950) at the default level. Whole buffers are
 // compressed with libdeflate, which is faster than zlib at the same level (buffers
-// of a few KiB with a reused zlib stream, which starts faster; buffers of several
-// MiB on two cores, see ZlibCodec.cpp); a body
+// of a few KiB with a reused zlib stream, which starts faster; buffers of a MiB
+// and more on two cores, see ZlibCodec.cpp); a body
 // whose decompressed size is not known is inflated with libdeflate into a buffer
 // sized from the input and, when that is too small, streamed through zlib so that
 // memory grows with the output and stops at the limit.

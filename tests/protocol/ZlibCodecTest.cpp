@@ -19,8 +19,8 @@ std::string Sample(size_t n, unsigned seed) {
 // Sizes on both sides of the small-buffer and the two-core thresholds; every body
 // is also inflated by zlib itself, which checks the stream and its Adler-32.
 TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
-  for (size_t n : {size_t{1}, size_t{1000}, size_t{4096}, size_t{4097}, size_t{3} << 20,
-                   size_t{4} << 20, (size_t{9} << 20) + 7}) {
+  for (size_t n : {size_t{1}, size_t{1000}, size_t{4096}, size_t{4097}, (size_t{1} << 20) - 1,
+                   size_t{1} << 20, (size_t{9} << 20) + 7}) {
     SCOPED_TRACE(n);
     const std::string text = Sample(n, static_cast<unsigned>(n));
     for (const std::string& body : {ZlibCompress(text), ZlibCompressWithZlib(text)}) {
