@@ -364,14 +364,18 @@ bool TcpSocket::FillFromSocket(int timeoutMs) {
     SetError(errno);
     return false;
   }
-  const size_t old = pending_.size();
-  pending_.resize(old + kFillChunk);
+  // Received into a buffer of the thread and appended as far as it came: growing
+  // pending_ by a whole chunk first would fill 64 KiB for every short line.
+  thread_local const std::unique_ptr<char[]> scratch =
+      std::make_unique_for_overwrite<char[]>(kFillChunk);
   ssize_t n;
   do {
-    n = ::recv(fd_, pending_.data() + old, kFillChunk, MSG_DONTWAIT);
+    n = ::recv(fd_, scratch.get(), kFillChunk, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
-  pending_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-  if (n > 0) return true;
+  if (n > 0) {
+    pending_.append(scratch.get(), static_cast<size_t>(n));
+    return true;
+  }
   if (n == 0)
     SetCode(kSockConnReset);  // orderly close by the peer: nothing more will come
   else
