@@ -8,7 +8,7 @@ namespace scr {
 
 DispatcherFactory DefaultDispatcherFactory() {
   return [](const DispatcherContext& context) -> std::unique_ptr<RequestDispatcher> {
-    return std::make_unique<TXmlQuery>(TInstanceCollection::Global(), TUserInfoHandler::Global(),
+    return std::make_unique<srv::TXmlQuery>(TInstanceCollection::Global(), TUserInfoHandler::Global(),
                                        context);
   };
 }

@@ -2,7 +2,7 @@
 
 #include "protocol/ResultInfo.h"
 
-namespace scr {
+namespace scr::srv {
 
 TXmlQuery::TXmlQuery(TInstanceCollection& instances, TUserInfoHandler& users,
                      const DispatcherContext& context)
@@ -57,4 +57,4 @@ void TXmlQuery::Dispatch(std::string_view requestText, const BodySink& send) {
   }
 }
 
-}  // namespace scr
+}  // namespace scr::srv

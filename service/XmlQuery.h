@@ -17,6 +17,9 @@ namespace scr {
 class TInstanceCollection;
 class TUserInfoHandler;
 
+// The service side of the query object; the client layer has its own TXmlQuery.
+namespace srv {
+
 class TXmlQuery : public RequestDispatcher {
  public:
   TXmlQuery(TInstanceCollection& instances, TUserInfoHandler& users,
@@ -50,4 +53,5 @@ class TXmlQuery : public RequestDispatcher {
   Operation lastOperation_ = kOpInsert;
 };
 
+}  // namespace srv
 }  // namespace scr

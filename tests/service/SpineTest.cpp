@@ -30,6 +30,7 @@ class SpineTest : public ::testing::Test {
               ("scr_spine_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(logDir_);
+    FlushLog();  // lines of an earlier test belong to that test's folder
     SetLogFolder(logDir_);
     mainMessage_ = std::make_shared<TBroadMessage>(TBroadMessageHandler::kMainMessageName);
     handler_.RegisterMessage(TBroadMessageHandler::kMainMessageName, mainMessage_);
@@ -38,6 +39,7 @@ class SpineTest : public ::testing::Test {
 
   void TearDown() override {
     Stop();
+    FlushLog();
     std::error_code ignored;
     fs::remove_all(logDir_, ignored);
   }

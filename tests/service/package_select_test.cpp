@@ -190,7 +190,7 @@ TEST_P(PackageSelectTest, TwoWorkersOnOneInstanceKeepTheirOwnFiles) {
   TUserInfoHandler users;
   DispatcherContext context;
   context.slotText = "4";
-  TXmlQuery other(fx_.Instances(), users, context);
+  srv::TXmlQuery other(fx_.Instances(), users, context);
   other.Executor().SetTempFolder(fx_.Root() / "temp");
   ReadResponse(other.ProcessPackage(Package("OPEN_INSTANCE", "work @@  @@  @@ true")));
 

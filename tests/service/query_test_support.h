@@ -325,7 +325,7 @@ class ExecFixture {
     context.slotText = "3";
     context.mainMessage = mainMessage_;
     context.statementTimeout = 60;
-    query_ = std::make_unique<TXmlQuery>(instances_, users_, context);
+    query_ = std::make_unique<srv::TXmlQuery>(instances_, users_, context);
     fs::create_directories(root_ / "temp");
     query_->Executor().SetTempFolder(root_ / "temp");
     return true;
@@ -375,7 +375,7 @@ class ExecFixture {
     return rows.Text(0, 0);
   }
 
-  TXmlQuery& Query() { return *query_; }
+  srv::TXmlQuery& Query() { return *query_; }
   TQueryProxy& Executor() { return query_->Executor(); }
   DbConnection& Direct() { return *direct_; }
   TBroadMessage& MainMessage() { return *mainMessage_; }
@@ -439,7 +439,7 @@ class ExecFixture {
   TUserInfoHandler users_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   std::unique_ptr<DbConnection> direct_;
-  std::unique_ptr<TXmlQuery> query_;
+  std::unique_ptr<srv::TXmlQuery> query_;
   std::vector<std::string> tables_;
 };
 
