@@ -95,6 +95,7 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     pendingPos_ = std::exchange(other.pendingPos_, 0);
     scanPos_ = std::exchange(other.scanPos_, 0);
     discarding_ = std::exchange(other.discarding_, false);
+    readable_ = std::exchange(other.readable_, false);
     other.pending_.clear();
   }
   return *this;
@@ -109,6 +110,7 @@ void TcpSocket::Close() {
   pendingPos_ = 0;
   scanPos_ = 0;
   discarding_ = false;
+  readable_ = false;
 }
 
 void TcpSocket::SetCode(int code, int err) {
@@ -318,6 +320,7 @@ bool TcpSocket::CanRead(int timeoutMs) {
   }
   // An error or a hang-up counts as readable: the read that follows reports it.
   SetCode(kSockOk);
+  readable_ = rev != 0;
   return rev != 0;
 }
 
@@ -355,7 +358,9 @@ bool TcpSocket::FillFromSocket(int timeoutMs) {
     scanPos_ -= std::min(scanPos_, pendingPos_);
     pendingPos_ = 0;
   }
-  int rev = PollOne(fd_, POLLIN, timeoutMs);
+  // Right after CanRead said so, the socket is known to be readable.
+  int rev = readable_ ? POLLIN : PollOne(fd_, POLLIN, timeoutMs);
+  readable_ = false;
   if (rev == 0) {
     SetCode(kSockTimedOut);
     return false;
@@ -447,7 +452,8 @@ size_t TcpSocket::RecvBuffer(char* dst, size_t max, int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return 0;
   }
-  int rev = PollOne(fd_, POLLIN, timeoutMs);
+  int rev = readable_ ? POLLIN : PollOne(fd_, POLLIN, timeoutMs);
+  readable_ = false;
   if (rev == 0) {
     SetCode(kSockTimedOut);
     return 0;

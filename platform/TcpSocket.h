@@ -106,6 +106,7 @@ class TcpSocket {
   size_t pendingPos_ = 0;
   size_t scanPos_ = 0;       // pending_ before this offset holds no terminator
   bool discarding_ = false;  // inside an over-long line, dropping bytes to its terminator
+  bool readable_ = false;    // CanRead saw the socket readable and nothing was read since
 };
 
 }  // namespace scr

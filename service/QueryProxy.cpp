@@ -428,8 +428,13 @@ int TQueryProxy::ExecCommand(std::string_view sql, int64_t& rowsAffected) {
 }
 
 int TQueryProxy::OpenQuery(std::string_view sql) {
-  if (!IsConnected()) Reconnect();
-  if (!IsConnected()) {
+  // Asked once more only after a reconnect: each question is a look at the socket.
+  bool connected = IsConnected();
+  if (!connected) {
+    Reconnect();
+    connected = IsConnected();
+  }
+  if (!connected) {
     WriteLog("database is not active!");
     return kOpenNotConnected;
   }
