@@ -284,7 +284,15 @@ TEST_F(BridgeTest, SendToAPeerThatStopsReadingGivesUpWithinTheBudget) {
 }
 
 TEST_F(BridgeTest, SendToAResetPeerClearsConnected) {
-  Start([](TcpSocket& s) { test::ResetConnection(s); });
+  // The peer resets only once the connect has returned: a reset that overtakes the
+  // connect's completion would fail the connect instead.
+  std::promise<void> connected;
+  auto connectedSeen = connected.get_future().share();
+  Start([connectedSeen](TcpSocket& s) {
+    connectedSeen.wait();
+    test::ResetConnection(s);
+  });
+  connected.set_value();
   peer.Join();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::string big(3 << 20, 'q');
