@@ -217,6 +217,9 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
       if (err == EINPROGRESS || err == EINTR) {
         int rev = PollOne(fd, POLLOUT, MillisLeft(deadline));
         err = rev > 0 ? PendingSocketError(fd) : (rev == 0 ? ETIMEDOUT : errno);
+        // A reset after the handshake means the connection was made and is lost
+        // already (a refusal reads ECONNREFUSED): the next read or send reports it.
+        if (err == ECONNRESET) err = 0;
       }
     }
     if (err == 0) {
