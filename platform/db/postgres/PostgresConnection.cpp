@@ -252,10 +252,14 @@ void PostgresConnection::DoDisconnect() {
 bool PostgresConnection::DoIsConnected() {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
   // Without a statement running, anything readable is a notice or the server's
-  // goodbye; reading it tells whether the connection is still there.
-  pollfd fd{PQsocket(conn_), POLLIN, 0};
-  if (fd.fd < 0) return false;
-  if (poll(&fd, 1, 0) > 0) {
+  // goodbye; reading it tells whether the connection is still there. A goodbye is
+  // an error message and then the end of the stream, which only a further read
+  // sees, so reading goes on while input waits (a few reads at most).
+  const int socket = PQsocket(conn_);
+  if (socket < 0) return false;
+  for (int reads = 0; reads < 8; ++reads) {
+    pollfd fd{socket, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) break;
     if (!PQconsumeInput(conn_)) return false;
     while (PGnotify* notify = PQnotifies(conn_)) PQfreemem(notify);
   }
