@@ -1,4 +1,5 @@
 #include "client/DatasetLoader.h"
+#include "common/Hex.h"
 
 #include "platform/db/FieldType.h"
 #include "protocol/DatasetReader.h"
@@ -10,17 +11,6 @@ namespace {
 void SetColumns(const dataset::DatasetTable& source, ResultTable& table) {
   table.Reset();
   for (const dataset::DatasetColumn& c : source.columns) table.AddColumn({c.name, c.type, c.size});
-}
-
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out.clear();
-  out.reserve(bytes.size() * 2);
-  for (const char b : bytes) {
-    const auto v = static_cast<unsigned char>(b);
-    out.push_back(kDigits[v >> 4]);
-    out.push_back(kDigits[v & 15]);
-  }
 }
 
 // Copies the rows of the tables it is given a target for; others are passed over.
@@ -41,6 +31,7 @@ class TableFiller : public DatasetVisitor {
     for (size_t c = 0; c < row.ColumnCount(); ++c) {
       if (row.IsNull(c)) continue;  // cells not set are null
       if (!options_.rawBinary && IsBinaryFieldType(columns[c].type)) {
+        hex_.clear();
         AppendHex(hex_, row.Value(c));
         target->SetCell(c, hex_);
       } else {

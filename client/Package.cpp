@@ -1,4 +1,5 @@
 #include "client/Package.h"
+#include "common/Hex.h"
 
 #include <charconv>
 #include <cmath>
@@ -169,14 +170,7 @@ std::string TPackage::EscapeSql(std::string_view text) {
 
 std::string TPackage::BytesToHex(std::string_view bytes) {
   if (bytes.empty()) return "EMPTY()";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out(bytes.size() * 2, '0');
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    out[2 * i] = kDigits[b >> 4];
-    out[2 * i + 1] = kDigits[b & 0x0F];
-  }
-  return out;
+  return ToHex(bytes);
 }
 
 std::string TPackage::FloatText(double value) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/XmlQuery.h"
+#include "common/Hex.h"
 #include "protocol/FileCrc32.h"
 
 namespace scr {
@@ -66,32 +67,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// The value of a hexadecimal digit, or 0xFF.
-struct HexTable {
-  unsigned char value[256];
-  constexpr HexTable() : value() {
-    for (int c = 0; c < 256; ++c) value[c] = 0xFF;
-    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<unsigned char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<unsigned char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<unsigned char>(c - 'a' + 10);
-  }
-};
-constexpr HexTable kHex;
-
-// Decodes hex into out (replacing its content); stops at the first character that
-// is no hexadecimal digit.
-void DecodeHex(std::string_view hex, std::string& out) {
-  out.resize(hex.size() / 2);
-  const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-  size_t n = 0;
-  for (const size_t end = out.size(); n < end; ++n) {
-    const unsigned hi = kHex.value[in[2 * n]];
-    const unsigned lo = kHex.value[in[2 * n + 1]];
-    if ((hi | lo) > 15) break;
-    out[n] = static_cast<char>(hi << 4 | lo);
-  }
-  out.resize(n);
-}
 
 // The service names the downloaded file; only a plain name of the target folder is
 // taken from it, so an answer cannot write outside that folder.

@@ -6,27 +6,12 @@
 
 #include "client/XmlQuery.h"
 
+#include "common/Hex.h"
+
 namespace scr {
 namespace {
 
 constexpr int64_t kReserveLimit = int64_t{1} << 28;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Appends the bytes of hex; decoding stops at the first character that is no digit.
-void AppendDecoded(std::string& out, std::string_view hex) {
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]);
-    const int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-}
 
 }  // namespace
 
@@ -45,7 +30,7 @@ int TXmlQuery::ReceivePackaged(std::string_view operation, std::string_view text
   const int64_t size = reader_.RecordDataSize();
   // The size comes from the wire: reserve only what a sane answer can hold.
   if (size > 0 && size <= kReserveLimit) bytes.reserve(static_cast<size_t>(size));
-  reader_.SetRecordDataSink([&bytes](std::string_view hex) { AppendDecoded(bytes, hex); });
+  reader_.SetRecordDataSink([&bytes](std::string_view hex) { AppendDecodedHex(bytes, hex); });
   while (static_cast<int64_t>(bytes.size()) < size) {
     std::string next;
     if (Receive(next) != 0) break;

@@ -1,4 +1,5 @@
 #include "protocol/RecordSetWriter.h"
+#include "common/Hex.h"
 
 #include <cstring>
 
@@ -81,17 +82,6 @@ bool AppendBoolean(std::string& out, std::string_view text) {
   return false;
 }
 
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const size_t at = out.size();
-  out.resize(at + bytes.size() * 2);
-  char* p = out.data() + at;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *p++ = kDigits[b >> 4];
-    *p++ = kDigits[b & 15];
-  }
-}
 
 // Types whose non-empty text form is their value text.
 bool PassesUnchanged(int type) {

@@ -1,4 +1,5 @@
 #include "protocol/RequestParser.h"
+#include "common/Hex.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -18,13 +19,6 @@ bool ParseDouble(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The reading of one package: the current element and the request being filled.
@@ -197,15 +191,7 @@ std::vector<std::string> RequestParser::SplitStatements(std::string_view text) {
 }
 
 std::string RequestParser::DecodeHex(std::string_view hex) {
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]);
-    const int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return bytes;
+  return scr::DecodeHex(hex);
 }
 
 }  // namespace scr

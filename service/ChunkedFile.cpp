@@ -1,4 +1,5 @@
 #include "service/ChunkedFile.h"
+#include "common/Hex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,18 +15,6 @@ namespace {
 
 void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
-}
-
-void AppendHex(std::string& out, const char* data, size_t size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const size_t start = out.size();
-  out.resize(start + 2 * size);
-  char* p = out.data() + start;
-  for (size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(data[i]);
-    *p++ = kDigits[byte >> 4];
-    *p++ = kDigits[byte & 15];
-  }
 }
 
 }  // namespace
@@ -104,7 +93,7 @@ bool ChunkedFile::ReadNextHex(std::string& hex, std::string* error) {
     return false;
   }
   hex.reserve(hex.size() + 2 * size);
-  AppendHex(hex, buffer_.get(), size);
+  AppendHex(hex, std::string_view(buffer_.get(), size));
   if (whole) {
     ++chunksSent_;
   } else {

@@ -1,4 +1,5 @@
 #include "service/UploadState.h"
+#include "common/Hex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,17 +17,6 @@ bool SetError(std::string* error, std::string text) {
   return false;
 }
 
-// The value of a hexadecimal digit, or 0xFF.
-struct HexTable {
-  unsigned char value[256];
-  constexpr HexTable() : value() {
-    for (int c = 0; c < 256; ++c) value[c] = 0xFF;
-    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<unsigned char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<unsigned char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<unsigned char>(c - 'a' + 10);
-  }
-};
-constexpr HexTable kHex;
 
 }  // namespace
 
@@ -66,16 +56,8 @@ bool UploadState::Append(std::string_view bytes, std::string* error) {
 
 bool UploadState::AppendHex(std::string_view hex, size_t& appended, std::string* error) {
   appended = 0;
-  buffer_.resize(hex.size() / 2);
-  const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-  size_t n = 0;
-  for (const size_t end = buffer_.size(); n < end; ++n) {
-    const unsigned hi = kHex.value[in[2 * n]];
-    const unsigned lo = kHex.value[in[2 * n + 1]];
-    if ((hi | lo) > 15) break;
-    buffer_[n] = static_cast<char>(hi << 4 | lo);
-  }
-  if (!Append(std::string_view(buffer_.data(), n), error)) return false;
+  const size_t n = DecodeHex(hex, buffer_);
+  if (!Append(buffer_, error)) return false;
   appended = n;
   return true;
 }

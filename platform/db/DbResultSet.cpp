@@ -1,4 +1,5 @@
 #include "platform/db/DbResultSet.h"
+#include "common/Hex.h"
 
 #include <charconv>
 
@@ -17,17 +18,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const size_t start = out.size();
-  out.resize(start + bytes.size() * 2);
-  char* p = out.data() + start;
-  for (unsigned char b : bytes) {
-    *p++ = kDigits[b >> 4];
-    *p++ = kDigits[b & 0x0F];
-  }
 }
 
 // Copies text, turning the tokens "&l&t;" and "&g&t;" into "<" and ">".
