@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/StringUtil.h"
+#include "protocol/RecordSetWriter.h"
 #include "protocol/XmlScanner.h"
 
 namespace scr {
@@ -114,24 +115,6 @@ size_t ParseRowAttributes(std::string_view text, size_t pos, std::vector<RowAttr
     ++count;
   }
   return std::string_view::npos;
-}
-
-// The writer's tag for a column name that cannot stand as a tag name: characters
-// that cannot become "_", and a name that does not begin with a letter, "_", ":" or
-// a non-ASCII character gets a "_" in front.
-std::string TagFor(std::string_view name) {
-  std::string tag;
-  const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-  const bool goodStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
-                         first == '_' || first == ':' || first >= 0x80;
-  if (!goodStart) tag.push_back('_');
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool bad = u <= ' ' || c == '=' || c == '>' || c == '/' || c == '<' || c == '&' ||
-                     c == '"' || c == '\'';
-    tag.push_back(bad ? '_' : c);
-  }
-  return tag;
 }
 
 }  // namespace
@@ -366,7 +349,7 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
     pos = after;
     if (selfClosed) continue;  // empty-element tags are not read
     if (field == nullptr && element < row->Count() &&
-        IEquals(name, TagFor(row->Item(element).name))) {
+        IEquals(name, RowTagFor(row->Item(element).name))) {
       field = &row->Item(element);
     }
     if (field == nullptr) {

@@ -89,8 +89,9 @@ bool PassesUnchanged(int type) {
          type != kFtDateTime && type != kFtBoolean;
 }
 
-// A tag name the scanner reads back whole (see ResultInfo.h).
-std::string TagFor(std::string_view name) {
+}  // namespace
+
+std::string RowTagFor(std::string_view name) {
   std::string tag;
   const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
   const bool goodStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
@@ -102,10 +103,8 @@ std::string TagFor(std::string_view name) {
                      c == '"' || c == '\'';
     tag.push_back(bad ? '_' : c);
   }
-  return Utf8ToGb18030(tag);
+  return tag;
 }
-
-}  // namespace
 
 void RecordSetWriter::AppendValueText(std::string& out, int type, bool isNull,
                                       std::string_view text) {
@@ -148,7 +147,7 @@ RecordSetWriter::RecordSetWriter(TResultInfo& info)
     : info_(info), rowsStart_(info.LineBuffer().size()) {}
 
 void RecordSetWriter::AddColumn(std::string_view name, int type, int64_t size) {
-  columns_.push_back({std::string(name), TagFor(name), type, size, false});
+  columns_.push_back({std::string(name), Utf8ToGb18030(RowTagFor(name)), type, size, false});
 }
 
 void RecordSetWriter::BeginRow() {

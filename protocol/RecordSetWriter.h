@@ -13,6 +13,12 @@ namespace scr {
 
 class TResultInfo;
 
+// The element name of a column's value in a row: the name itself when it can stand
+// as a tag name the scanner reads back whole; otherwise characters that cannot
+// become "_", and a name that does not begin with a letter, "_", ":" or a non-ASCII
+// character gets a "_" in front. Readers match row elements by this name.
+std::string RowTagFor(std::string_view name);
+
 class RecordSetWriter {
  public:
   explicit RecordSetWriter(TResultInfo& info);
