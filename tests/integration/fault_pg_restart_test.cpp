@@ -47,6 +47,10 @@ struct SessionLoss {
   bool restart;  // the whole cluster restarts (else the server ends each session)
 };
 
+void PrintTo(const SessionLoss& loss, std::ostream* out) {
+  *out << loss.name;
+}
+
 class FaultPgSession : public ::testing::TestWithParam<SessionLoss> {
  protected:
   void SetUp() override {

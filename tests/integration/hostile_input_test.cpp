@@ -236,7 +236,8 @@ TEST_F(HostileInput, ABodyThatInflatesPastTheBoundEndsItsConnection) {
 }
 
 // Deep, broken or bloated XML inside a well-formed packet is answered: the request
-// fails for want of an open instance, or runs as far as it was understood.
+// fails for want of an open instance, or runs as far as it was understood. (Past
+// the bounds of one request the connection ends instead: see HostileBloat.)
 TEST_F(HostileInput, DeepOrBrokenXmlIsAnswered) {
   struct Case {
     const char* name;
@@ -255,10 +256,10 @@ TEST_F(HostileInput, DeepOrBrokenXmlIsAnswered) {
       {"a million character references",
        PackageText("SELECT",
                    "<sqlstr>" + Repeat("&#1114111;&#0;&#xD800;&amp&;", 200000) + "</sqlstr>")},
-      {"a million statements",
-       PackageText("TRANSACTION", "<sqlstr>" + Repeat("x@@", 1000000) + "</sqlstr>")},
-      {"a million params",
-       PackageText("PARAM_INSERT", "<params dest=\"t\">" + Repeat("<param>", 1000000))},
+      {"statements up to the bound",
+       PackageText("TRANSACTION", "<sqlstr>" + Repeat("x@@", 999998) + "x</sqlstr>")},
+      {"params up to the bound",
+       PackageText("PARAM_INSERT", "<params dest=\"t\">" + Repeat("<param>", 65536))},
       {"four million attributes in one tag",
        PackageText("PARAM_INSERT", "<param" + Repeat(" a", 4000000) + ">")},
   };
@@ -268,8 +269,6 @@ TEST_F(HostileInput, DeepOrBrokenXmlIsAnswered) {
     const Outcome outcome = Send(RawPacket(ZlibCompress(c.text)), kAnswerBoundMs, &answer);
     EXPECT_EQ(OutcomeName(outcome), OutcomeName(Outcome::Answered));
     EXPECT_NE(answer.find("<RESULTCODE>"), std::string::npos) << answer.substr(0, 200);
-    std::fprintf(stderr, "%s: peak %lld KiB\n", c.name,
-                 static_cast<long long>(ProcessMemoryKiB(service_.Child(), "VmHWM")));
     ExpectStillServing();
   }
 }
@@ -300,8 +299,6 @@ TEST_F(HostileInput, OversizedOrBrokenHexPayloadsAreAnswered) {
     const Outcome outcome = Send(RawPacket(ZlibCompress(text)), kAnswerBoundMs, &answer);
     EXPECT_EQ(OutcomeName(outcome), OutcomeName(Outcome::Answered));
     EXPECT_NE(answer.find("FAIL"), std::string::npos) << answer.substr(0, 200);
-    std::fprintf(stderr, "%s: peak %lld KiB\n", c.name,
-                 static_cast<long long>(ProcessMemoryKiB(service_.Child(), "VmHWM")));
     ExpectStillServing();
   }
 }
