@@ -19,8 +19,9 @@ using namespace std::string_literals;
 
 // Generous: a large package is parsed on a machine that others share.
 constexpr int kAnswerBoundMs = 300000;
-// How long a connection is watched to see that the service waits for more input.
-constexpr int kSilenceWatchMs = 1500;
+// How long a connection is watched to see that the service waits for more input
+// (counted as the client transport counts its waits).
+constexpr int kSilenceWatchMs = 500;
 
 std::string Repeat(std::string_view piece, size_t times) {
   std::string out;
@@ -190,7 +191,7 @@ TEST_F(HostileInput, RandomBytesAndMangledPacketsNeverStopTheService) {
     HostileClient client;
     ASSERT_TRUE(client.Connect(service_.Port()));
     client.SendRaw(bytes);
-    if (below(2) == 0) client.Await(100);  // sometimes read what came back
+    if (below(2) == 0) client.Await(20);  // sometimes read what came back
     if (below(2) == 0) {
       client.Abort();
     } else {
