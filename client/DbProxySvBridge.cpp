@@ -38,7 +38,7 @@ std::optional<int64_t> ParseChecksum(std::string_view text) {
 
 }  // namespace
 
-TdbProxySvBridge::TdbProxySvBridge() : chunk_(std::make_unique<char[]>(kChunkSize)) {
+TdbProxySvBridge::TdbProxySvBridge() : chunk_(std::make_unique_for_overwrite<char[]>(kChunkSize)) {
   socket_.SetBufferSizes(static_cast<int>(kChunkSize));
 }
 

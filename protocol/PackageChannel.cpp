@@ -67,10 +67,12 @@ bool ContainsSuccess(std::string_view line) {
 
 }  // namespace
 
+// The buffer is not filled first: its pages cost memory only once a chunk used
+// them, so a client of small requests does not hold half a MiB.
 PackageChannel::PackageChannel(TcpSocket& socket, std::string logPrefix)
     : socket_(socket),
       logPrefix_(std::move(logPrefix)),
-      buffer_(std::make_unique<char[]>(kChunkSize)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kChunkSize)) {}
 
 PackageChannel::~PackageChannel() = default;
 

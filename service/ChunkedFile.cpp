@@ -19,7 +19,8 @@ void SetError(std::string* error, std::string text) {
 
 }  // namespace
 
-ChunkedFile::ChunkedFile() : buffer_(std::make_unique<char[]>(kChunkSize)) {}
+// Not filled first: pages of the buffer cost memory only once a chunk was read.
+ChunkedFile::ChunkedFile() : buffer_(std::make_unique_for_overwrite<char[]>(kChunkSize)) {}
 
 ChunkedFile::~ChunkedFile() {
   Close();
