@@ -203,14 +203,17 @@ bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
   if (data.empty()) return false;
   // Packages compress about tenfold; a first guess of 16 times the input covers
   // nearly all of them in one pass.
+  // The guess is not filled first (a string would be): only the pages the text
+  // reaches cost time and memory, and the text is copied out at its size.
   const size_t guess = std::min(limit, std::max<size_t>(data.size() * 16, 4096));
-  out.resize(guess);
+  OutBuffer buffer(guess);
   size_t inUsed = 0;
   size_t outLen = 0;
-  const libdeflate_result r = libdeflate_zlib_decompress_ex(
-      ThreadDecompressor(), data.data(), data.size(), out.data(), out.size(), &inUsed, &outLen);
+  const libdeflate_result r =
+      libdeflate_zlib_decompress_ex(ThreadDecompressor(), data.data(), data.size(),
+                                    buffer.data.get(), buffer.size, &inUsed, &outLen);
   if (r == LIBDEFLATE_SUCCESS) {
-    out.resize(outLen);
+    out.assign(buffer.data.get(), outLen);
     return true;
   }
   if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
