@@ -3,10 +3,13 @@
 //   scrivanesrv start   starts it in the background and waits until it listens
 //   scrivanesrv stop    stops the one started from this service folder
 //   scrivanesrv status  tells whether it runs (exit code 0) or not (3)
+//   scrivanesrv hash-password   prints the stored form of the password read from
+//                               standard input, for account files written by scripts
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/ServiceApplication.h"
 #include "platform/Supervisor.h"
+#include "serverconf/PasswordHash.h"
 #include "service/DefaultDispatcher.h"
 #include "service/ScrivaneService.h"
 
@@ -72,10 +76,21 @@ int main(int argc, char** argv) {
   auto* start = app.add_subcommand("start", "start in the background");
   auto* stop = app.add_subcommand("stop", "stop the running service");
   auto* status = app.add_subcommand("status", "tell whether the service runs");
+  auto* hashPassword =
+      app.add_subcommand("hash-password", "print the stored form of a password read from stdin");
   for (auto* command : {run, start, stop, status}) addRoot(command);
   addPort(run);
   addPort(start);
   CLI11_PARSE(app, argc, argv);
+
+  if (*hashPassword) {
+    std::string password;
+    std::getline(std::cin, password);
+    const std::string hash = scr::HashPassword(password);
+    if (hash.empty()) return 1;
+    std::printf("%s\n", hash.c_str());
+    return 0;
+  }
 
   std::string servicePath = root.empty() ? scr::ReadServicePath() : root;
   if (!servicePath.empty())
