@@ -67,7 +67,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-
 // The service names the downloaded file; only a plain name of the target folder is
 // taken from it, so an answer cannot write outside that folder.
 bool SafeFileName(std::string_view name) {

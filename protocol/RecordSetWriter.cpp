@@ -82,7 +82,6 @@ bool AppendBoolean(std::string& out, std::string_view text) {
   return false;
 }
 
-
 // Types whose non-empty text form is their value text.
 bool PassesUnchanged(int type) {
   return !IsBinaryFieldType(type) && !IsTextFieldType(type) && type != kFtDate && type != kFtTime &&

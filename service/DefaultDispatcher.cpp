@@ -8,8 +8,8 @@ namespace scr {
 
 DispatcherFactory DefaultDispatcherFactory() {
   return [](const DispatcherContext& context) -> std::unique_ptr<RequestDispatcher> {
-    return std::make_unique<srv::TXmlQuery>(TInstanceCollection::Global(), TUserInfoHandler::Global(),
-                                       context);
+    return std::make_unique<srv::TXmlQuery>(TInstanceCollection::Global(),
+                                            TUserInfoHandler::Global(), context);
   };
 }
 

@@ -17,7 +17,6 @@ bool SetError(std::string* error, std::string text) {
   return false;
 }
 
-
 }  // namespace
 
 UploadState::~UploadState() {
