@@ -438,7 +438,14 @@ int TQueryProxy::OpenQuery(std::string_view sql) {
     WriteLog("database is not active!");
     return kOpenNotConnected;
   }
-  if (!connection_->Query(sql, query_)) {
+  bool ok = connection_->Query(sql, query_);
+  if (!ok && connection_->ConnectionLost()) {
+    // The server ended the session while its goodbye was still on the way when the
+    // connection was looked at: the query runs once more on a new connection.
+    Reconnect();
+    ok = IsConnected() && connection_->Query(sql, query_);
+  }
+  if (!ok) {
     LogStatementError(sql, connection_->LastError());
     return kOpenFailed;
   }
