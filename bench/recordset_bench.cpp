@@ -1,5 +1,6 @@
 // Building and compressing the recordset of a query: 100,000 rows of 8 columns
-// (integers, text, decimal, date-time, boolean), as the service answers a SELECT.
+// (integers, text, decimal, date-time, boolean), as the service answers a SELECT;
+// and the client's side: inflating, converting and reading it into a result table.
 // Bytes processed are bytes of package text, so the rates compare across steps.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "client/ResponseReader.h"
+#include "client/ResultTable.h"
+#include "common/TextCodec.h"
 #include "protocol/RecordSetWriter.h"
 #include "protocol/ResultInfo.h"
 #include "protocol/XmlScanner.h"
@@ -143,12 +147,32 @@ void BM_ScanPackage(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// What the client does with the body: inflate, convert to UTF-8, read the
+// recordset document and fill the result table.
+void BM_DecompressAndRead(benchmark::State& state) {
+  const std::string& text = PackageText();
+  const std::string body = ZlibCompress(text);
+  std::string inflated;
+  size_t rows = 0;
+  for (auto _ : state) {
+    ZlibDecompress(body, inflated);
+    ResponseReader reader;
+    reader.ReadResponse(Gb18030ToUtf8(inflated));
+    ResultTable table;
+    reader.FillResultSet(reader.Rec(), table);
+    rows = table.RowCount();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 BENCHMARK(BM_WriteRecordSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndBuildPackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressLibdeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressAndRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scr
