@@ -95,22 +95,13 @@ TEST(SeaPrdTest, LinkFieldsAreSplitAtSemicolonsAndCommas) {
   EXPECT_EQ(node.LinkFields(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-std::vector<ExecBackend> NativeBackends() {
-  std::vector<ExecBackend> native;
-  for (const ExecBackend& b : ExecBackends())
-    if (!b.odbc) native.push_back(b);
-  return native;
-}
-
 // customer -> orders (bound by name) -> items (no parameters: matched on order_no)
 //          -> notes (bound by position)
-class SelectPrdTest : public ExecBackendTest {
+class SelectPrdTest : public PackageBackendTest {
  protected:
   void SetUp() override {
-    ExecBackendTest::SetUp();
+    PackageBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(fx_.Root() / "temp");
-    fx_.Executor().SetTempFolder(fx_.Root() / "temp");
     fx_.CreateTable("customer", "id integer primary key, name varchar(20), born date");
     fx_.CreateTable("orders", "id integer primary key, cust_id integer, order_no varchar(10)");
     fx_.CreateTable("items", "id integer primary key, order_no varchar(10), qty numeric(10,2)");

@@ -12,20 +12,11 @@
 namespace scr::test {
 namespace {
 
-std::vector<ExecBackend> NativeBackends() {
-  std::vector<ExecBackend> native;
-  for (const ExecBackend& b : ExecBackends())
-    if (!b.odbc) native.push_back(b);
-  return native;
-}
-
-class PackageSelectTest : public ExecBackendTest {
+class PackageSelectTest : public PackageBackendTest {
  protected:
   void SetUp() override {
-    ExecBackendTest::SetUp();
+    PackageBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(fx_.Root() / "temp");
-    fx_.Executor().SetTempFolder(fx_.Root() / "temp");
     fx_.CreateTable("every",
                     std::string("id integer primary key, small smallint, big bigint, flag boolean, "
                                 "ratio double precision, price numeric(10,2), huge numeric(30,10), "

@@ -15,6 +15,25 @@
 
 namespace scr::test {
 
+// The back ends that answer packaged requests natively.
+inline std::vector<ExecBackend> NativeBackends() {
+  std::vector<ExecBackend> native;
+  for (const ExecBackend& b : ExecBackends())
+    if (!b.odbc) native.push_back(b);
+  return native;
+}
+
+// An executor fixture whose packaged answers go to a temporary folder of its own.
+class PackageBackendTest : public ExecBackendTest {
+ protected:
+  void SetUp() override {
+    ExecBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::filesystem::create_directories(fx_.Root() / "temp");
+    fx_.Executor().SetTempFolder(fx_.Root() / "temp");
+  }
+};
+
 // The value of attribute `name` in the first `element` start tag of text.
 inline std::string AttributeOf(std::string_view text, std::string_view element,
                                std::string_view name) {
