@@ -106,12 +106,23 @@ bool CompressSmall(std::string_view data, std::string& out) {
 
 // Large bodies are compressed on two cores: zlib compresses the first part on a
 // thread of its own as raw deflate ending with a sync flush (byte-aligned, not the
-// last block), while libdeflate compresses the rest as the final blocks. The parts
-// follow each other in one zlib stream whose Adler-32 is combined from theirs.
-// On recordset text zlib takes about 2.5 times as long per byte as libdeflate
-// (11.5 against 4.7 ns measured), so it gets 2/7 of the text and both finish
-// together.
+// last block), while the calling thread compresses the rest as the final blocks.
+// The parts follow each other in one zlib stream whose Adler-32 is combined from
+// theirs. At the default level the rest goes to libdeflate; on recordset text zlib
+// takes about 2.5 times as long per byte (11.5 against 4.7 ns measured), so it gets
+// 2/7 of the text and both finish together. Huffman coding alone (below) runs at
+// the same speed on both threads, which take half each.
 constexpr size_t kParallelInput = size_t{1} << 20;
+
+// Text that repeats no strings worth a reference (the hexadecimal of compressed or
+// random file data) gains nothing from the default level's string matching, which
+// is slowest on exactly such text: Huffman coding of the single bytes gives a body
+// as small (a MiB of random hexadecimal: 1,066,316 bytes against 1,068,225 with
+// libdeflate and 1,194,803 with zlib at the default level) in a quarter of the
+// time. A sample from the middle of a large body, compressed both ways, decides; on
+// a sample this small the matching may still win by a few bytes where it loses over
+// the whole body, so Huffman coding is taken within a sixty-fourth.
+constexpr size_t kSampleSize = size_t{16} << 10;
 
 // An output buffer of the worst-case size whose pages cost memory only as far as
 // they are written (a string would be filled first).
@@ -121,26 +132,46 @@ struct OutBuffer {
   explicit OutBuffer(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
 };
 
-bool DeflateSyncFlushed(std::string_view data, OutBuffer& out, size_t& written) {
+// Raw deflate of data with zlib; flush is Z_SYNC_FLUSH for a part that others
+// follow, Z_FINISH for the last one.
+bool DeflateRaw(std::string_view data, int strategy, int flush, OutBuffer& out, size_t& written) {
   z_stream zs{};
-  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return false;
-  }
+  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
   out = OutBuffer(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
   zs.next_out = reinterpret_cast<Bytef*>(out.data.get());
   zs.avail_out = static_cast<uInt>(out.size);
-  const int rc = deflate(&zs, Z_SYNC_FLUSH);
-  const bool ok = rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
+  const int rc = deflate(&zs, flush);
+  const bool ok = (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_out > 0) &&
+                  zs.avail_in == 0;
   written = zs.total_out;
   deflateEnd(&zs);
   return ok;
 }
 
-bool CompressInParallel(std::string_view data, std::string& out) {
-  const std::string_view head = data.substr(0, data.size() / 7 * 2);
+}  // namespace
+
+bool HuffmanCodingSuffices(std::string_view data) {
+  if (data.size() < kSampledInput) return false;
+  const std::string_view sample = data.substr(data.size() / 2 - kSampleSize / 2, kSampleSize);
+  OutBuffer huffman(0);
+  size_t huffmanSize = 0;
+  if (!DeflateRaw(sample, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize)) return false;
+  libdeflate_compressor* c = ThreadCompressor();
+  OutBuffer matched(libdeflate_deflate_compress_bound(c, sample.size()));
+  const size_t matchedSize =
+      libdeflate_deflate_compress(c, sample.data(), sample.size(), matched.data.get(), matched.size);
+  return matchedSize == 0 || huffmanSize <= matchedSize + matchedSize / 64;
+}
+
+namespace {
+
+bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& out) {
+  const std::string_view head =
+      data.substr(0, huffmanOnly ? data.size() / 2 : data.size() / 7 * 2);
   const std::string_view tail = data.substr(head.size());
+  const int strategy = huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
   OutBuffer headOut(0);
   size_t headSize = 0;
   bool headOk = false;
@@ -148,16 +179,22 @@ bool CompressInParallel(std::string_view data, std::string& out) {
   std::thread helper;
   try {
     helper = std::thread([&] {
-      headOk = DeflateSyncFlushed(head, headOut, headSize);
+      headOk = DeflateRaw(head, strategy, Z_SYNC_FLUSH, headOut, headSize);
       headSum = libdeflate_adler32(1, head.data(), head.size());
     });
   } catch (const std::system_error&) {
     return false;  // no thread: the caller compresses alone
   }
-  libdeflate_compressor* c = ThreadCompressor();
-  OutBuffer tailOut(libdeflate_deflate_compress_bound(c, tail.size()));
-  const size_t tailSize =
-      libdeflate_deflate_compress(c, tail.data(), tail.size(), tailOut.data.get(), tailOut.size);
+  OutBuffer tailOut(0);
+  size_t tailSize = 0;
+  if (huffmanOnly) {
+    if (!DeflateRaw(tail, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
+  } else {
+    libdeflate_compressor* c = ThreadCompressor();
+    tailOut = OutBuffer(libdeflate_deflate_compress_bound(c, tail.size()));
+    tailSize =
+        libdeflate_deflate_compress(c, tail.data(), tail.size(), tailOut.data.get(), tailOut.size);
+  }
   const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
   helper.join();
   if (!headOk || tailSize == 0) return false;
@@ -172,15 +209,32 @@ bool CompressInParallel(std::string_view data, std::string& out) {
   return true;
 }
 
+// One thread, zlib with Huffman coding alone.
+bool CompressHuffmanOnly(std::string_view data, std::string& out) {
+  z_stream zs{};
+  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return false;
+  OutBuffer buffer(deflateBound(&zs, static_cast<uLong>(data.size())));
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(buffer.data.get());
+  zs.avail_out = static_cast<uInt>(buffer.size);
+  const bool ok = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+  if (ok) out.assign(buffer.data.get(), zs.total_out);
+  deflateEnd(&zs);
+  return ok;
+}
+
 }  // namespace
 
 std::string ZlibCompress(std::string_view data) {
   std::string out;
   if (data.size() <= kSmallInput && CompressSmall(data, out)) return out;
+  const bool huffmanOnly = HuffmanCodingSuffices(data);
   if (data.size() >= kParallelInput && std::thread::hardware_concurrency() > 1 &&
-      CompressInParallel(data, out)) {
+      CompressInParallel(data, huffmanOnly, out)) {
     return out;
   }
+  if (huffmanOnly && CompressHuffmanOnly(data, out)) return out;
   libdeflate_compressor* c = ThreadCompressor();
   OutBuffer buffer(libdeflate_zlib_compress_bound(c, data.size()));
   const size_t n =

@@ -1,5 +1,7 @@
 #pragma once
-// Package bodies: the zlib format (RFC 1950) at the default level. Whole buffers are
+// Package bodies: the zlib format (RFC 1950) at the default level (text that repeats
+// no strings, such as the hexadecimal of random file data, with Huffman coding
+// alone, which makes it no larger and takes a quarter of the time). Whole buffers are
 // compressed with libdeflate, which is faster than zlib at the same level (buffers
 // of a few KiB with a reused zlib stream, which starts faster; buffers of a MiB
 // and more on two cores, see ZlibCodec.cpp); a body
@@ -18,6 +20,10 @@ inline constexpr size_t kDefaultInflateLimit = size_t{256} << 20;
 
 // zlib-format stream of data at the default level (zlib's level -1, which is 6).
 std::string ZlibCompress(std::string_view data);
+// True when data is large (kSampledInput) and a sample of it shows that string
+// matching gains nothing over Huffman coding alone; ZlibCompress then codes it so.
+inline constexpr size_t kSampledInput = size_t{256} << 10;
+bool HuffmanCodingSuffices(std::string_view data);
 // The same with zlib itself (for comparison and for callers that need zlib's bytes).
 std::string ZlibCompressWithZlib(std::string_view data);
 

@@ -40,6 +40,64 @@ TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
   }
 }
 
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) >> 4];
+    hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// File data travels as hexadecimal: random bytes (Huffman coding alone suffices)
+// must come out no larger than zlib's default level makes them, and a repetitive
+// document must still have its strings matched, on one core and on two.
+TEST(ZlibCodec, HexadecimalPayloadsGetTheSmallerCoding) {
+  std::mt19937 rng(7);
+  for (const size_t n : {size_t{160} << 10, size_t{3} << 20}) {
+    std::string random(n, '\0');
+    for (auto& c : random) c = static_cast<char>(rng());
+    std::string document;
+    while (document.size() < n) document += "line " + std::to_string(document.size() % 977) + "\n";
+    document.resize(n);
+    for (const std::string* bytes : {&random, &document}) {
+      SCOPED_TRACE(testing::Message() << n << (bytes == &random ? " random" : " document"));
+      const std::string text = "<FILE>" + Hex(*bytes) + "</FILE>";
+      EXPECT_EQ(HuffmanCodingSuffices(text), bytes == &random);
+      const std::string body = ZlibCompress(text);
+      if (bytes == &random) {
+        EXPECT_LE(body.size(), ZlibCompressWithZlib(text).size());
+      } else {
+        // Huffman coding alone spends at least a bit on every byte.
+        EXPECT_LT(body.size(), text.size() / 8) << "the strings were not matched";
+      }
+      std::string byZlib(text.size(), '\0');
+      uLongf size = static_cast<uLongf>(byZlib.size());
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(byZlib.data()), &size,
+                           reinterpret_cast<const Bytef*>(body.data()), body.size()),
+                Z_OK);
+      byZlib.resize(size);
+      EXPECT_EQ(byZlib, text);
+    }
+  }
+}
+
+TEST(ZlibCodec, RecordsetTextAndSmallBodiesKeepStringMatching) {
+  std::string text;
+  for (int i = 0; text.size() < (size_t{1} << 20); ++i) {
+    text += "<ROW><ID ISNULL=\"FALSE\" VALUE=\"" + std::to_string(i) +
+            "\"/><NAME ISNULL=\"FALSE\" VALUE=\"item " + std::to_string(i * 7919 % 1000) +
+            "\"/></ROW>\r\n";
+  }
+  EXPECT_FALSE(HuffmanCodingSuffices(text));
+  std::string random(kSampledInput, '\0');
+  std::mt19937 rng(3);
+  for (auto& c : random) c = static_cast<char>(rng());
+  EXPECT_TRUE(HuffmanCodingSuffices(random));
+  random.pop_back();
+  EXPECT_FALSE(HuffmanCodingSuffices(random)) << "below the sampled size";
+}
+
 TEST(ZlibCodec, LimitBoundsTheOutputOnBothPaths) {
   // Ten MiB of zeros compress over a thousandfold: the first guess is too small
   // and the streaming path takes over.
