@@ -128,9 +128,14 @@ bool TdbProxySvBridge::SendBlock(const char* data, size_t size, bool writableTes
   return true;
 }
 
+bool TdbProxySvBridge::ReadyToSend() { return socket_.CanWrite(1000) && !LostConnection(); }
+
+bool TdbProxySvBridge::SendCompressedPackage(std::string_view body) {
+  return ReadyToSend() && SendBody(body);
+}
+
 bool TdbProxySvBridge::SendPackage(std::string_view text) {
-  if (!socket_.CanWrite(1000)) return false;
-  if (LostConnection()) return false;
+  if (!ReadyToSend()) return false;
   std::string body;
   try {
     body = ZlibCompress(text);

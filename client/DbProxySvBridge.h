@@ -49,6 +49,8 @@ class TdbProxySvBridge {
   // Compresses the text and sends it as one packet with the "success" trailer.
   // True when no socket error remains.
   bool SendPackage(std::string_view text);
+  // The same for a package compressed beforehand (ZlibCompress of its text).
+  bool SendCompressedPackage(std::string_view body);
   // Sends an already compressed body as one packet (an empty body is dropped).
   bool SendBody(std::string_view body);
   // Waits for one response packet; 0 and the decompressed text, or a negative code.
@@ -83,6 +85,8 @@ class TdbProxySvBridge {
   int ReceiveBody(int32_t length, std::string& body);
   // Sends data until it is out; with writableTest each try first waits for the
   // socket to become writable. False when given up.
+  // The socket takes data within a second and the connection stands.
+  bool ReadyToSend();
   bool SendBlock(const char* data, size_t size, bool writableTest);
   // The body with its trailer (and its length line when withLength) in one send.
   // False when the packet was given up.

@@ -1,6 +1,7 @@
 #include "client/XmlQuery.h"
 
 #include "common/TextCodec.h"
+#include "protocol/ZlibCodec.h"
 
 namespace scr {
 namespace {
@@ -15,15 +16,28 @@ TXmlQuery::TXmlQuery(TdbProxySvBridge& bridge) : bridge_(bridge) {
   reader_.SetNoteSink([this](std::string_view note) { Note(note); });
 }
 
+int TXmlQuery::FollowingRequestNumber() const {
+  return requestCounter_ >= kMaxRequestNumber ? 0 : requestCounter_ + 1;
+}
+
 void TXmlQuery::NextVerifyCode() {
-  ++requestCounter_;
-  if (requestCounter_ > kMaxRequestNumber) requestCounter_ = 0;
+  requestCounter_ = FollowingRequestNumber();
   package_.SetVerifyCode(std::to_string(requestCounter_));
   Note("verify code " + package_.VerifyCode());
 }
 
 bool TXmlQuery::Send(const std::string& package) {
   const bool sent = bridge_.SendPackage(ToWire(package));
+  if (!sent) Note("发送数据失败！");
+  return sent;
+}
+
+std::string TXmlQuery::CompressPackage(const std::string& package) {
+  return ZlibCompress(ToWire(package));
+}
+
+bool TXmlQuery::SendCompressed(const std::string& body) {
+  const bool sent = bridge_.SendCompressedPackage(body);
   if (!sent) Note("发送数据失败！");
   return sent;
 }

@@ -77,8 +77,13 @@ class TXmlQuery {
 
  private:
   void NextVerifyCode();
+  // The request number NextVerifyCode moves to.
+  int FollowingRequestNumber() const;
   // Sends one package; notes a failure.
   bool Send(const std::string& package);
+  // The body Send makes of a package, and the sending of such a body.
+  static std::string CompressPackage(const std::string& package);
+  bool SendCompressed(const std::string& body);
   // Clears the reading, receives one package; 0 and the UTF-8 text, or the code.
   int Receive(std::string& text);
   bool CheckCodeMatches();

@@ -1,5 +1,6 @@
 // The document transfers of the query object: SendFile (FILE_SEND_BEGIN, one
-// FILE_SEND_DATA per 524288-byte block, FILE_SEND_FINISH) and LoadFile
+// FILE_SEND_DATA per 524288-byte block, each prepared while the service takes the
+// one before, FILE_SEND_FINISH) and LoadFile
 // (FILE_LOAD_BEGIN, then the follow-ups that the service sends without waiting,
 // written straight into a part file beside the target).
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -109,17 +111,46 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
 
   FileHandle file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.Valid()) return kLocalFileFailed;
-  const auto block = std::make_unique<char[]>(kBlockSize);
+  // Each block is read, made into its package and compressed on a helper thread
+  // while the service takes the block before it, so the file goes up at the pace of
+  // the slower side rather than of both in turn. The package carries its verify
+  // code, which is known beforehand: the next request number.
+  struct PreparedBlock {
+    ssize_t size = 0;  // bytes read; 0 or less when the file could not be read
+    std::string body;
+  };
+  auto prepare = [&](int requestNumber) {
+    return std::async(std::launch::async, [&, requestNumber, package = package_]() mutable {
+      PreparedBlock block;
+      const auto data = std::make_unique_for_overwrite<char[]>(kBlockSize);
+      block.size = ReadBlock(file.Get(), data.get(), kBlockSize);
+      if (block.size <= 0) return block;
+      package.SetVerifyCode(std::to_string(requestNumber));
+      try {
+        block.body = CompressPackage(package.BuildFileData(
+            "FILE_SEND_DATA", fileName, std::string_view(data.get(), size_t(block.size)), crc,
+            size));
+      } catch (...) {
+        block.body.clear();  // nothing is sent and the answer does not come
+      }
+      return block;
+    });
+  };
   uint64_t sent = 0;
   if (progress) progress(0, static_cast<int64_t>(size));
+  std::future<PreparedBlock> next;
+  if (size > 0) next = prepare(FollowingRequestNumber());
   while (sent < size) {
-    const ssize_t n = ReadBlock(file.Get(), block.get(), kBlockSize);
-    if (n <= 0) return kLocalFileFailed;  // the file shrank or cannot be read
-    code = exchange(package_.BuildFileData("FILE_SEND_DATA", fileName,
-                                           std::string_view(block.get(), size_t(n)), crc, size),
-                    kNoAnswer);
-    if (code != 0) return code;
-    sent += static_cast<uint64_t>(n);
+    const PreparedBlock block = next.get();
+    if (block.size <= 0) return kLocalFileFailed;  // the file shrank or cannot be read
+    NextVerifyCode();
+    sent += static_cast<uint64_t>(block.size);
+    if (sent < size) next = prepare(FollowingRequestNumber());
+    SendCompressed(block.body);
+    std::string text;
+    if (Receive(text) != 0) return kNoAnswer;
+    reader_.ReadResponse(text);
+    if (reader_.Rec().errorCode != 0) return reader_.Rec().errorCode;
     if (progress) progress(static_cast<int64_t>(sent), static_cast<int64_t>(size));
   }
   file.Close();
