@@ -95,18 +95,22 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
   const uint32_t crc = proof.error ? 0 : proof.crc;
   const auto size = static_cast<uint64_t>(proof.error ? 0 : proof.size);
 
-  auto exchange = [&](const std::string& package, int noAnswer) {
+  // The package is built once its verify code is set.
+  auto exchange = [&](const auto& build, int noAnswer) {
     NextVerifyCode();
-    Send(package);
+    Send(build());
     std::string text;
     if (Receive(text) != 0) return noAnswer;
     reader_.ReadResponse(text);
     return reader_.Rec().errorCode;
   };
 
-  int code = exchange(
-      package_.BuildFileSend("FILE_SEND_BEGIN", fileName, createDir, loadMode, docId, crc, size),
-      kNoAnswer);
+  const auto buildSend = [&](std::string_view operation) {
+    return [&, operation] {
+      return package_.BuildFileSend(operation, fileName, createDir, loadMode, docId, crc, size);
+    };
+  };
+  const int code = exchange(buildSend("FILE_SEND_BEGIN"), kNoAnswer);
   if (code != 0) return code;
 
   FileHandle file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
@@ -155,9 +159,7 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
   }
   file.Close();
 
-  return exchange(
-      package_.BuildFileSend("FILE_SEND_FINISH", fileName, createDir, loadMode, docId, crc, size),
-      kNoFinishAnswer);
+  return exchange(buildSend("FILE_SEND_FINISH"), kNoFinishAnswer);
 }
 
 int TXmlQuery::LoadFile(std::string_view docId, int verNo, int loadMode,

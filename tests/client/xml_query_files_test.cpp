@@ -126,11 +126,17 @@ TEST_F(XmlQueryFilesTest, SendFileSendsOneBlockPerChunk) {
   struct Case {
     size_t size;
     size_t blocks;
+    int counter;  // the request number before the upload
   };
-  for (const Case c : {Case{0, 0}, Case{0x80000, 1}, Case{0x80001, 2}}) {
+  // Blocks are prepared ahead with the request numbers to come, also where the
+  // numbering wraps to 0.
+  for (const Case c : {Case{0, 0, 0}, Case{0x80000, 1, 0}, Case{0x80001, 2, 0},
+                       Case{0x180000, 3, TXmlQuery::kMaxRequestNumber - 2}}) {
     SCOPED_TRACE(c.size);
     received.clear();
-    const std::string bytes(c.size, 'x');
+    query_.SetRequestCounter(c.counter);
+    std::string bytes(c.size, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 4093) bytes[i] = static_cast<char>('a' + i % 26);
     const fs::path file = Write("f.bin", bytes);
     const size_t before = service_ ? service_->Requests().size() : 0;
     std::vector<int64_t> progress;
@@ -142,6 +148,11 @@ TEST_F(XmlQueryFilesTest, SendFileSendsOneBlockPerChunk) {
     ASSERT_EQ(requests.size() - before, c.blocks + 2);
     EXPECT_EQ(requests[before].operation, kOpFileSendBegin);
     EXPECT_EQ(requests.back().operation, kOpFileSendFinish);
+    int expected = c.counter;
+    for (size_t i = before; i < requests.size(); ++i) {
+      expected = expected >= TXmlQuery::kMaxRequestNumber ? 0 : expected + 1;
+      EXPECT_EQ(requests[i].verifyCode, std::to_string(expected)) << "request " << i - before;
+    }
     // The base folder is cut off the name; the proof travels with BEGIN and FINISH.
     EXPECT_EQ(requests.back().fileName, "/f.bin");
     EXPECT_EQ(requests.back().crcCode, Crc32Update(0, bytes));
