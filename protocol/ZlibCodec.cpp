@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/ObjectPool.h"
+
 namespace scr {
 namespace {
 
@@ -20,14 +22,17 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// One compressor and decompressor per thread: they are not thread-safe, and making
-// one costs more than compressing a small package.
-libdeflate_compressor* ThreadCompressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(
-      libdeflate_alloc_compressor(kDefaultLevel));
-  return c.get();
+// Compressors cost more to make than the compressing of a small package, and hold
+// several hundred KiB (656 KiB for libdeflate's at this level, 149 KiB for the zlib
+// stream below), so they are lent from pools rather than kept per thread: the
+// service builds one package at a time whatever its number of workers.
+using CompressorPool = ObjectPool<libdeflate_compressor, CompressorDeleter>;
+CompressorPool& Compressors() {
+  static CompressorPool pool([] { return libdeflate_alloc_compressor(kDefaultLevel); });
+  return pool;
 }
 
+// The decompressor is small and kept per thread.
 libdeflate_decompressor* ThreadDecompressor() {
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
       libdeflate_alloc_decompressor());
@@ -91,9 +96,18 @@ struct DeflateStream {
   DeflateStream& operator=(const DeflateStream&) = delete;
 };
 
+ObjectPool<DeflateStream>& SmallStreams() {
+  static ObjectPool<DeflateStream> pool([]() -> DeflateStream* {
+    auto stream = std::make_unique<DeflateStream>();
+    return stream->ready ? stream.release() : nullptr;
+  });
+  return pool;
+}
+
 bool CompressSmall(std::string_view data, std::string& out) {
-  thread_local DeflateStream stream;
-  if (!stream.ready || deflateReset(&stream.zs) != Z_OK) return false;
+  const auto lease = SmallStreams().Take();
+  DeflateStream& stream = *lease.get();
+  if (deflateReset(&stream.zs) != Z_OK) return false;
   out.resize(deflateBound(&stream.zs, static_cast<uLong>(data.size())));
   stream.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.zs.avail_in = static_cast<uInt>(data.size());
@@ -143,8 +157,8 @@ bool DeflateRaw(std::string_view data, int strategy, int flush, OutBuffer& out, 
   zs.next_out = reinterpret_cast<Bytef*>(out.data.get());
   zs.avail_out = static_cast<uInt>(out.size);
   const int rc = deflate(&zs, flush);
-  const bool ok = (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_out > 0) &&
-                  zs.avail_in == 0;
+  const bool ok =
+      (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_out > 0) && zs.avail_in == 0;
   written = zs.total_out;
   deflateEnd(&zs);
   return ok;
@@ -158,18 +172,17 @@ bool HuffmanCodingSuffices(std::string_view data) {
   OutBuffer huffman(0);
   size_t huffmanSize = 0;
   if (!DeflateRaw(sample, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize)) return false;
-  libdeflate_compressor* c = ThreadCompressor();
-  OutBuffer matched(libdeflate_deflate_compress_bound(c, sample.size()));
-  const size_t matchedSize =
-      libdeflate_deflate_compress(c, sample.data(), sample.size(), matched.data.get(), matched.size);
+  const auto c = Compressors().Take();
+  OutBuffer matched(libdeflate_deflate_compress_bound(c.get(), sample.size()));
+  const size_t matchedSize = libdeflate_deflate_compress(c.get(), sample.data(), sample.size(),
+                                                         matched.data.get(), matched.size);
   return matchedSize == 0 || huffmanSize <= matchedSize + matchedSize / 64;
 }
 
 namespace {
 
 bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& out) {
-  const std::string_view head =
-      data.substr(0, huffmanOnly ? data.size() / 2 : data.size() / 7 * 2);
+  const std::string_view head = data.substr(0, huffmanOnly ? data.size() / 2 : data.size() / 7 * 2);
   const std::string_view tail = data.substr(head.size());
   const int strategy = huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
   OutBuffer headOut(0);
@@ -190,10 +203,10 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   if (huffmanOnly) {
     if (!DeflateRaw(tail, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
   } else {
-    libdeflate_compressor* c = ThreadCompressor();
-    tailOut = OutBuffer(libdeflate_deflate_compress_bound(c, tail.size()));
-    tailSize =
-        libdeflate_deflate_compress(c, tail.data(), tail.size(), tailOut.data.get(), tailOut.size);
+    const auto c = Compressors().Take();
+    tailOut = OutBuffer(libdeflate_deflate_compress_bound(c.get(), tail.size()));
+    tailSize = libdeflate_deflate_compress(c.get(), tail.data(), tail.size(), tailOut.data.get(),
+                                           tailOut.size);
   }
   const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
   helper.join();
@@ -235,10 +248,10 @@ std::string ZlibCompress(std::string_view data) {
     return out;
   }
   if (huffmanOnly && CompressHuffmanOnly(data, out)) return out;
-  libdeflate_compressor* c = ThreadCompressor();
-  OutBuffer buffer(libdeflate_zlib_compress_bound(c, data.size()));
+  const auto c = Compressors().Take();
+  OutBuffer buffer(libdeflate_zlib_compress_bound(c.get(), data.size()));
   const size_t n =
-      libdeflate_zlib_compress(c, data.data(), data.size(), buffer.data.get(), buffer.size);
+      libdeflate_zlib_compress(c.get(), data.data(), data.size(), buffer.data.get(), buffer.size);
   out.assign(buffer.data.get(), n);
   return out;
 }
