@@ -1,5 +1,8 @@
 #include "client/PaxRec.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace scr {
 
 void TPaxRec::Clear() {
@@ -12,6 +15,12 @@ void TPaxRec::Clear() {
   totalRecords = 0;
   docId.clear();
   packageSeen = false;
+}
+
+void TPaxRec::TakeRecords(TPaxRec& other) {
+  records_.reserve(records_.size() + other.records_.size());
+  std::move(other.records_.begin(), other.records_.end(), std::back_inserter(records_));
+  other.records_.clear();
 }
 
 TPaxFields& TPaxRec::AddRecord() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/StringUtil.h"
@@ -25,6 +27,15 @@ enum State : int {
   kStruct = 10,
   kRecord = 11,
 };
+
+// Row sections from this size on are read in two halves at once.
+constexpr size_t kHalvedRowText = size_t{1} << 20;
+
+// The first row start tag ("<RECORD>" as the service writes it) from pos on.
+size_t RowStartFrom(std::string_view text, size_t pos) {
+  constexpr std::string_view kRowStart = "<RECORD>";
+  return text.find(kRowStart, pos);
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -292,25 +303,71 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
   if (rec_.totalRecords > 0)
     rec_.ReserveRecords(
         std::min<size_t>(static_cast<size_t>(rec_.totalRecords), (text.size() - pos) / 32 + 1));
-  TPaxFields* row = &rec_.AddRecord();
-  size_t element = 0;  // position of the next column element in the row
+  rec_.AddRecord();
+  // A long row section is read in two halves at once: the second from a row start
+  // near the middle into rows of its own, appended when the first half, read up to
+  // that row start, ends exactly there (as it does in any text the service writes;
+  // otherwise the first half reads on alone, as a single reading would).
+  const size_t split = text.size() - pos >= kHalvedRowText
+                           ? RowStartFrom(text, pos + (text.size() - pos) / 2)
+                           : std::string_view::npos;
+  size_t element = 0;  // position of the next column element in the current row
+  if (split == std::string_view::npos) {
+    ReadRowRange(text, pos, text.size(), rec_, element);
+    return;
+  }
+  TPaxRec tail;
+  tail.Structure() = rec_.Structure().Copy();
+  bool tailFailed = false;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        size_t tailElement = 0;
+        ReadRowRange(text, split, text.size(), tail, tailElement);
+      } catch (const std::exception&) {
+        tailFailed = true;
+      }
+    });
+  } catch (const std::system_error&) {
+    ReadRowRange(text, pos, text.size(), rec_, element);
+    return;
+  }
+  size_t reached = std::string_view::npos;
+  try {
+    reached = ReadRowRange(text, pos, split, rec_, element);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (reached == split && !tailFailed)
+    rec_.TakeRecords(tail);
+  else if (reached != std::string_view::npos)
+    ReadRowRange(text, reached, text.size(), rec_, element);
+}
+
+size_t ResponseReader::ReadRowRange(std::string_view text, size_t pos, size_t stop, TPaxRec& into,
+                                    size_t& element) const {
+  TPaxFields* row = into.RecordCount() > 0 ? &into.Record(into.RecordCount() - 1) : nullptr;
   std::vector<RowAttribute> attrs;
-  const size_t n = text.size();
-  while (pos < n) {
+  while (pos < stop) {
     pos = text.find('<', pos);
-    if (pos == std::string_view::npos) return;
+    if (pos == std::string_view::npos) return std::string_view::npos;
+    if (pos >= stop) break;
     const std::string_view rest = text.substr(pos + 1);
-    if (rest.empty()) return;
+    if (rest.empty()) return std::string_view::npos;
     if (IStartsWith(rest, "RECORD") &&
         (rest.size() == 6 || IsBlank(rest[6]) || rest[6] == '>' || rest[6] == '/')) {
       const size_t close = text.find('>', pos);
-      if (close == std::string_view::npos) return;
+      if (close == std::string_view::npos) return std::string_view::npos;
       pos = close + 1;
       if (text[close - 1] == '/') continue;  // empty-element tags are not read
-      row = &rec_.AddRecord();
+      row = &into.AddRecord();
       element = 0;
       continue;
     }
+    if (row == nullptr) row = &into.AddRecord();
     // The column expected here, matched on the raw text so that any name will do.
     std::string_view name;
     TPaxField* field = nullptr;
@@ -327,7 +384,7 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
       if (rest.front() == '/' || rest.front() == '!' || rest.front() == '?') {
         // End tags do nothing; comments and declarations are not read.
         const size_t close = text.find('>', pos);
-        if (close == std::string_view::npos) return;
+        if (close == std::string_view::npos) return std::string_view::npos;
         pos = close + 1;
         continue;
       }
@@ -345,7 +402,7 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
     size_t attrCount = 0;
     const size_t after =
         ParseRowAttributes(text, pos + 1 + name.size(), attrs, attrCount, selfClosed);
-    if (after == std::string_view::npos) return;  // a tag that never closes ends the reading
+    if (after == std::string_view::npos) return after;  // a tag that never closes ends the reading
     pos = after;
     if (selfClosed) continue;  // empty-element tags are not read
     if (field == nullptr && element < row->Count() &&
@@ -378,6 +435,7 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
         tail.substr(2, name.size()) == name && tail[2 + name.size()] == '>')
       pos += name.size() + 3;
   }
+  return pos;
 }
 
 bool ResponseReader::FillResultSet(const TPaxRec& rec, ResultTable& table) const {

@@ -60,6 +60,11 @@ class ResponseReader {
   void OnContent(std::string_view text);
   // Reads the rows from pos to the end of text; the scanner is not used there.
   void ReadRows(std::string_view text, size_t pos);
+  // Reads rows into into from pos until a tag starts at or after stop; element is
+  // the position of the next column element in into's last row. The position
+  // reached, or npos when the reading ended (a tag that does not close).
+  size_t ReadRowRange(std::string_view text, size_t pos, size_t stop, TPaxRec& into,
+                      size_t& element) const;
   void SetValue(TPaxField& field, std::string_view value) const;
   void Note(std::string_view text) const {
     if (noteSink_) noteSink_(text);

@@ -95,6 +95,40 @@ TEST_F(ResponseReaderTest, ReadsHeadStructureAndRowsIntoTheTable) {
   EXPECT_FALSE(table.IsNull(0, 1));
 }
 
+// Long row sections are read in two halves at once; the rows must come out as one
+// reading gives them, also when what looks like a row start near the middle is
+// inside a value (only a hostile or broken writer puts it there). Row counts one
+// apart move the middle by half a row, onto a real row start or onto one in a value.
+TEST_F(ResponseReaderTest, LongRowSectionsReadInHalvesKeepEveryRowInOrder) {
+  struct Case {
+    int rows;
+    bool rowStartsInValues;
+  };
+  for (const Case c : {Case{30000, false}, Case{30000, true}, Case{30001, true},
+                       Case{30002, true}, Case{30003, true}}) {
+    const int kRows = c.rows;
+    const bool rowStartsInValues = c.rowStartsInValues;
+    SCOPED_TRACE(testing::Message() << kRows << (rowStartsInValues ? " with" : " without"));
+    std::vector<std::string> rows;
+    std::vector<std::string> titles;
+    for (int i = 0; i < kRows; ++i) {
+      titles.push_back(rowStartsInValues && i > kRows / 3 && i < kRows * 2 / 3
+                           ? "a<RECORD>b" + std::to_string(i)
+                           : "title " + std::to_string(i));
+      rows.push_back(Cell("id", false, std::to_string(i)) + Cell("title", false, titles.back()));
+    }
+    const std::string text = Response({{"id", 3, 4}, {"title", 1, 40}}, rows);
+    ASSERT_GT(text.size(), size_t{2} << 20);
+    reader.ReadResponse(text);
+    const TPaxRec& rec = reader.Rec();
+    ASSERT_EQ(rec.RecordCount(), size_t{kRows});
+    for (int i = 0; i < kRows; ++i) {
+      ASSERT_EQ(std::get<int64_t>(rec.Record(i).Item(0).value), i);
+      ASSERT_EQ(std::get<std::string>(rec.Record(i).Item(1).value), titles[i]);
+    }
+  }
+}
+
 TEST_F(ResponseReaderTest, SectionStatesOnlyRise) {
   struct Case {
     const char* text;
