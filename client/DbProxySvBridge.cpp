@@ -128,7 +128,9 @@ bool TdbProxySvBridge::SendBlock(const char* data, size_t size, bool writableTes
   return true;
 }
 
-bool TdbProxySvBridge::ReadyToSend() { return socket_.CanWrite(1000) && !LostConnection(); }
+bool TdbProxySvBridge::ReadyToSend() {
+  return socket_.CanWrite(1000) && !LostConnection();
+}
 
 bool TdbProxySvBridge::SendCompressedPackage(std::string_view body) {
   return ReadyToSend() && SendBody(body);
@@ -258,6 +260,10 @@ int TdbProxySvBridge::ReceiveBody(int32_t length, std::string& body) {
 }
 
 int TdbProxySvBridge::ReceivePackage(std::string& text) {
+  return ReceivePackage(text, [](std::string_view raw, std::string& out) { out.assign(raw); });
+}
+
+int TdbProxySvBridge::ReceivePackage(std::string& text, const TextConverter& convert) {
   receiveState_ = ReceiveState::WaitLength;
   outOfStep_ = true;
   int result = kTimedOut;
@@ -303,18 +309,23 @@ int TdbProxySvBridge::ReceivePackage(std::string& text) {
         break;
       }
       case ReceiveState::Decompress: {
-        std::string decompressed;
         bool inflated = false;
+        bool empty = true;
         try {
-          inflated = ZlibDecompress(body, decompressed, maxPackageSize_);
+          inflated = ZlibDecompressTo(
+              body,
+              [&](std::string_view raw) {
+                empty = raw.empty();
+                convert(raw, text);
+              },
+              maxPackageSize_);
         } catch (...) {
           inflated = false;
         }
         if (!inflated) {
           result = kDecompressFailed;
         } else {
-          text = std::move(decompressed);
-          result = text.empty() ? kTimedOut : kOk;
+          result = empty ? kTimedOut : kOk;
         }
         if (result == kOk) outOfStep_ = false;
         return result;

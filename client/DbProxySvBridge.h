@@ -55,6 +55,10 @@ class TdbProxySvBridge {
   bool SendBody(std::string_view body);
   // Waits for one response packet; 0 and the decompressed text, or a negative code.
   int ReceivePackage(std::string& text);
+  // The same with the decompressed text turned into text by convert (the text as
+  // it comes, in the system's code page, is not kept).
+  using TextConverter = std::function<void(std::string_view raw, std::string& text)>;
+  int ReceivePackage(std::string& text, const TextConverter& convert);
 
   const std::string& Host() const { return host_; }
   const std::string& Port() const { return port_; }

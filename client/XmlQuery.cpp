@@ -44,13 +44,17 @@ bool TXmlQuery::SendCompressed(const std::string& body) {
 
 int TXmlQuery::Receive(std::string& text) {
   reader_.Rec().Clear();
-  std::string raw;
-  const int code = bridge_.ReceivePackage(raw);
+  // The text is converted straight out of the inflated buffer.
+  const int code = bridge_.ReceivePackage(text, [](std::string_view raw, std::string& out) {
+    if (IsAscii(raw))
+      out.assign(raw);
+    else
+      out = Gb18030ToUtf8(raw);
+  });
   if (code != 0) {
     Note("error code :" + std::to_string(code));
     return code;
   }
-  text = IsAscii(raw) ? std::move(raw) : Gb18030ToUtf8(raw);
   return 0;
 }
 

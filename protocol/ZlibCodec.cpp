@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -265,13 +266,13 @@ std::string ZlibCompressWithZlib(std::string_view data) {
   return out;
 }
 
-bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
-  out.clear();
+bool ZlibDecompressTo(std::string_view data, const std::function<void(std::string_view)>& take,
+                      size_t limit) {
   if (data.empty()) return false;
   // Packages compress about tenfold; a first guess of 16 times the input covers
   // nearly all of them in one pass.
   // The guess is not filled first (a string would be): only the pages the text
-  // reaches cost time and memory, and the text is copied out at its size.
+  // reaches cost time and memory.
   const size_t guess = std::min(limit, std::max<size_t>(data.size() * 16, 4096));
   OutBuffer buffer(guess);
   size_t inUsed = 0;
@@ -280,14 +281,23 @@ bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
       libdeflate_zlib_decompress_ex(ThreadDecompressor(), data.data(), data.size(),
                                     buffer.data.get(), buffer.size, &inUsed, &outLen);
   if (r == LIBDEFLATE_SUCCESS) {
-    out.assign(buffer.data.get(), outLen);
+    take(std::string_view(buffer.data.get(), outLen));
     return true;
   }
-  if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
-    out.clear();
-    return false;
-  }
-  return InflateWithZlib(data, out, limit);
+  if (r != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
+  std::string streamed;
+  if (!InflateWithZlib(data, streamed, limit)) return false;
+  take(streamed);
+  return true;
+}
+
+bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
+  out.clear();
+  if (ZlibDecompressTo(
+          data, [&out](std::string_view text) { out.assign(text); }, limit))
+    return true;
+  out.clear();
+  return false;
 }
 
 int32_t ByteSum(std::string_view data) {

@@ -10,6 +10,7 @@
 // memory grows with the output and stops at the limit.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::string ZlibCompressWithZlib(std::string_view data);
 // a damaged or truncated stream, an empty input, or an output above limit. Bytes
 // after the end of the stream are ignored.
 bool ZlibDecompress(std::string_view data, std::string& out, size_t limit = kDefaultInflateLimit);
+// The same, handing the text to take while it is held, for callers that convert it
+// rather than keep it (no copy of its own). take is not called on a failure.
+bool ZlibDecompressTo(std::string_view data, const std::function<void(std::string_view)>& take,
+                      size_t limit = kDefaultInflateLimit);
 
 // Sum of the unsigned values of the bytes, kept in a signed 32-bit integer that
 // wraps on overflow.
