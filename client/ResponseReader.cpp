@@ -312,24 +312,25 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
                            ? RowStartFrom(text, pos + (text.size() - pos) / 2)
                            : std::string_view::npos;
   size_t element = 0;  // position of the next column element in the current row
-  if (split == std::string_view::npos) {
-    ReadRowRange(text, pos, text.size(), rec_, element);
-    return;
-  }
   TPaxRec tail;
-  tail.Structure() = rec_.Structure().Copy();
   bool tailFailed = false;
   std::thread helper;
-  try {
-    helper = std::thread([&] {
-      try {
-        size_t tailElement = 0;
-        ReadRowRange(text, split, text.size(), tail, tailElement);
-      } catch (const std::exception&) {
-        tailFailed = true;
-      }
-    });
-  } catch (const std::system_error&) {
+  if (split != std::string_view::npos) {
+    tail.Structure() = rec_.Structure().Copy();
+    try {
+      helper = std::thread([&] {
+        try {
+          size_t tailElement = 0;
+          ReadRowRange(text, split, text.size(), tail, tailElement);
+        } catch (const std::exception&) {
+          tailFailed = true;
+        }
+      });
+    } catch (const std::system_error&) {
+      // No second thread: one reading.
+    }
+  }
+  if (!helper.joinable()) {
     ReadRowRange(text, pos, text.size(), rec_, element);
     return;
   }

@@ -95,14 +95,17 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
   const uint32_t crc = proof.error ? 0 : proof.crc;
   const auto size = static_cast<uint64_t>(proof.error ? 0 : proof.size);
 
-  // The package is built once its verify code is set.
-  auto exchange = [&](const auto& build, int noAnswer) {
-    NextVerifyCode();
-    Send(build());
+  auto answerCode = [&](int noAnswer) {
     std::string text;
     if (Receive(text) != 0) return noAnswer;
     reader_.ReadResponse(text);
     return reader_.Rec().errorCode;
+  };
+  // The package is built once its verify code is set.
+  auto exchange = [&](const auto& build, int noAnswer) {
+    NextVerifyCode();
+    Send(build());
+    return answerCode(noAnswer);
   };
 
   const auto buildSend = [&](std::string_view operation) {
@@ -131,9 +134,9 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
       if (block.size <= 0) return block;
       package.SetVerifyCode(std::to_string(requestNumber));
       try {
-        block.body = CompressPackage(package.BuildFileData(
-            "FILE_SEND_DATA", fileName, std::string_view(data.get(), size_t(block.size)), crc,
-            size));
+        block.body = CompressPackage(
+            package.BuildFileData("FILE_SEND_DATA", fileName,
+                                  std::string_view(data.get(), size_t(block.size)), crc, size));
       } catch (...) {
         block.body.clear();  // nothing is sent and the answer does not come
       }
@@ -151,10 +154,7 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
     sent += static_cast<uint64_t>(block.size);
     if (sent < size) next = prepare(FollowingRequestNumber());
     SendCompressed(block.body);
-    std::string text;
-    if (Receive(text) != 0) return kNoAnswer;
-    reader_.ReadResponse(text);
-    if (reader_.Rec().errorCode != 0) return reader_.Rec().errorCode;
+    if (const int code = answerCode(kNoAnswer); code != 0) return code;
     if (progress) progress(static_cast<int64_t>(sent), static_cast<int64_t>(size));
   }
   file.Close();
