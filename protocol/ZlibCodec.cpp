@@ -147,11 +147,14 @@ struct OutBuffer {
   explicit OutBuffer(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
 };
 
-// Raw deflate of data with zlib; flush is Z_SYNC_FLUSH for a part that others
-// follow, Z_FINISH for the last one.
-bool DeflateRaw(std::string_view data, int strategy, int flush, OutBuffer& out, size_t& written) {
+// Deflate of data with zlib, raw (kRaw) or in the zlib format (kWrapped); flush is
+// Z_SYNC_FLUSH for a raw part that others follow, Z_FINISH for the last one.
+constexpr int kRaw = -15;
+constexpr int kWrapped = 15;
+bool Deflate(std::string_view data, int windowBits, int strategy, int flush, OutBuffer& out,
+             size_t& written) {
   z_stream zs{};
-  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
+  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) return false;
   out = OutBuffer(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
@@ -172,7 +175,7 @@ bool HuffmanCodingSuffices(std::string_view data) {
   const std::string_view sample = data.substr(data.size() / 2 - kSampleSize / 2, kSampleSize);
   OutBuffer huffman(0);
   size_t huffmanSize = 0;
-  if (!DeflateRaw(sample, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize)) return false;
+  if (!Deflate(sample, kRaw, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize)) return false;
   const auto c = Compressors().Take();
   OutBuffer matched(libdeflate_deflate_compress_bound(c.get(), sample.size()));
   const size_t matchedSize = libdeflate_deflate_compress(c.get(), sample.data(), sample.size(),
@@ -193,7 +196,7 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   std::thread helper;
   try {
     helper = std::thread([&] {
-      headOk = DeflateRaw(head, strategy, Z_SYNC_FLUSH, headOut, headSize);
+      headOk = Deflate(head, kRaw, strategy, Z_SYNC_FLUSH, headOut, headSize);
       headSum = libdeflate_adler32(1, head.data(), head.size());
     });
   } catch (const std::system_error&) {
@@ -202,7 +205,7 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   OutBuffer tailOut(0);
   size_t tailSize = 0;
   if (huffmanOnly) {
-    if (!DeflateRaw(tail, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
+    if (!Deflate(tail, kRaw, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
   } else {
     const auto c = Compressors().Take();
     tailOut = OutBuffer(libdeflate_deflate_compress_bound(c.get(), tail.size()));
@@ -225,17 +228,11 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
 
 // One thread, zlib with Huffman coding alone.
 bool CompressHuffmanOnly(std::string_view data, std::string& out) {
-  z_stream zs{};
-  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return false;
-  OutBuffer buffer(deflateBound(&zs, static_cast<uLong>(data.size())));
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(buffer.data.get());
-  zs.avail_out = static_cast<uInt>(buffer.size);
-  const bool ok = deflate(&zs, Z_FINISH) == Z_STREAM_END;
-  if (ok) out.assign(buffer.data.get(), zs.total_out);
-  deflateEnd(&zs);
-  return ok;
+  OutBuffer buffer(0);
+  size_t size = 0;
+  if (!Deflate(data, kWrapped, Z_HUFFMAN_ONLY, Z_FINISH, buffer, size)) return false;
+  out.assign(buffer.data.get(), size);
+  return true;
 }
 
 }  // namespace
