@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -123,11 +125,35 @@ bool CompressSmall(std::string_view data, std::string& out) {
 // thread of its own as raw deflate ending with a sync flush (byte-aligned, not the
 // last block), while the calling thread compresses the rest as the final blocks.
 // The parts follow each other in one zlib stream whose Adler-32 is combined from
-// theirs. At the default level the rest goes to libdeflate; on recordset text zlib
-// takes about 2.5 times as long per byte (11.5 against 4.7 ns measured), so it gets
-// 2/7 of the text and both finish together. Huffman coding alone (below) runs at
-// the same speed on both threads, which take half each.
+// theirs. At the default level the rest goes to libdeflate, which is faster per
+// byte by a factor that depends on the text and the machine (with both running at
+// once, 1.7 on recordset text here, against 2.5 when each runs alone), so zlib's
+// share is tuned by every such compression from the speeds both parts had, and
+// both finish together. Huffman coding alone (below) runs at the same speed on both
+// threads, which take half each.
 constexpr size_t kParallelInput = size_t{1} << 20;
+
+class ZlibShare {
+ public:
+  double Get() const { return share_.load(std::memory_order_relaxed); }
+  // Moves the share half-way towards the one at which both parts would have taken
+  // the same time.
+  void Learn(size_t headBytes, double headSeconds, size_t tailBytes, double tailSeconds) {
+    if (headBytes == 0 || tailBytes == 0 || headSeconds <= 0 || tailSeconds <= 0) return;
+    const double headRate = double(headBytes) / headSeconds;
+    const double tailRate = double(tailBytes) / tailSeconds;
+    const double even = headRate / (headRate + tailRate);
+    share_.store(std::clamp((Get() + even) / 2, 0.1, 0.5), std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<double> share_{2.0 / 7};  // zlib and libdeflate, each alone, on recordset text
+};
+
+ZlibShare& DefaultLevelShare() {
+  static ZlibShare share;
+  return share;
+}
 
 // Text that repeats no strings worth a reference (the hexadecimal of compressed or
 // random file data) gains nothing from the default level's string matching, which
@@ -186,17 +212,22 @@ bool HuffmanCodingSuffices(std::string_view data) {
 namespace {
 
 bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& out) {
-  const std::string_view head = data.substr(0, huffmanOnly ? data.size() / 2 : data.size() / 7 * 2);
+  using Clock = std::chrono::steady_clock;
+  const double share = huffmanOnly ? 0.5 : DefaultLevelShare().Get();
+  const std::string_view head = data.substr(0, static_cast<size_t>(double(data.size()) * share));
   const std::string_view tail = data.substr(head.size());
   const int strategy = huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
   OutBuffer headOut(0);
   size_t headSize = 0;
   bool headOk = false;
   uint32_t headSum = 1;
+  double headSeconds = 0;
+  const Clock::time_point start = Clock::now();
   std::thread helper;
   try {
     helper = std::thread([&] {
       headOk = Deflate(head, kRaw, strategy, Z_SYNC_FLUSH, headOut, headSize);
+      headSeconds = std::chrono::duration<double>(Clock::now() - start).count();
       headSum = libdeflate_adler32(1, head.data(), head.size());
     });
   } catch (const std::system_error&) {
@@ -212,9 +243,11 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
     tailSize = libdeflate_deflate_compress(c.get(), tail.data(), tail.size(), tailOut.data.get(),
                                            tailOut.size);
   }
+  const double tailSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
   helper.join();
   if (!headOk || tailSize == 0) return false;
+  if (!huffmanOnly) DefaultLevelShare().Learn(head.size(), headSeconds, tail.size(), tailSeconds);
   const auto sum =
       static_cast<uint32_t>(adler32_combine(headSum, tailSum, static_cast<z_off_t>(tail.size())));
   out.clear();
