@@ -177,6 +177,9 @@ class TQueryProxy {
   // Writes the tree's open root rows with their details into the package file and
   // starts its chunks.
   bool SaveSchemePackage(TSeaPrd& tree);
+  // The first answer of a packaged result: success with the package's size, or the
+  // save failure; the recordset head with the row count.
+  void AnswerPackaged(TResultInfo& result, int64_t rowCount, bool saved);
   bool StartChunks(const std::filesystem::path& file, std::string& error);
   void WriteRows(RecordSetWriter& writer) const;
 

@@ -108,17 +108,8 @@ void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
     CloseQuery();
     return;
   }
-  Succeed(result);
   const auto rowCount = static_cast<int64_t>(query_.RowCount());
-  result.recordDataSize = 0;
-  if (SavePackage()) {
-    result.recordDataSize = static_cast<int64_t>(chunks_.Size());
-  } else {
-    result.resultCode = kSaveFailed;
-    result.errorCode = kErrorSave;
-  }
-  result.AddPackagedRecordSet(rowCount);
-  result.BuildFull();
+  AnswerPackaged(result, rowCount, SavePackage());
 }
 
 void TQueryProxy::SelectPrd(const TRequest& request, TResultInfo& result) {
@@ -137,12 +128,14 @@ void TQueryProxy::SelectPrd(const TRequest& request, TResultInfo& result) {
     Fail(result, kErrorFailed, true);
     return;
   }
-  Succeed(result);
   const auto rowCount = static_cast<int64_t>(tree->Rows().RowCount());
-  result.recordDataSize = 0;
-  if (SaveSchemePackage(*tree)) {
-    result.recordDataSize = static_cast<int64_t>(chunks_.Size());
-  } else {
+  AnswerPackaged(result, rowCount, SaveSchemePackage(*tree));
+}
+
+void TQueryProxy::AnswerPackaged(TResultInfo& result, int64_t rowCount, bool saved) {
+  Succeed(result);
+  result.recordDataSize = saved ? static_cast<int64_t>(chunks_.Size()) : 0;
+  if (!saved) {
     result.resultCode = kSaveFailed;
     result.errorCode = kErrorSave;
   }

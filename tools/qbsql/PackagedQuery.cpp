@@ -94,17 +94,20 @@ void PackagedQuery::Print(const std::string& title, const ResultTable& table) {
   formatter_.Write(table, out_);
 }
 
-bool PackagedQuery::Package(std::string_view sql) {
+TXmlQuery* PackagedQuery::OpenQuery() {
   if (session_.Instance().empty()) {
     Error("no instance is open: give -i INSTANCE or type \\c INSTANCE");
-    return false;
+    return nullptr;
   }
   std::string error;
   TXmlQuery* query = session_.TransferQuery(error);
-  if (query == nullptr) {
-    Error(error);
-    return false;
-  }
+  if (query == nullptr) Error(error);
+  return query;
+}
+
+bool PackagedQuery::Package(std::string_view sql) {
+  TXmlQuery* query = OpenQuery();
+  if (query == nullptr) return false;
   const Clock::time_point start = Clock::now();
   const int code = query->SelectPackage(sql);
   if (code != 0) {
@@ -128,16 +131,8 @@ void PackagedQuery::Flatten(const DatasetNode& node, const std::string& masterNa
 }
 
 bool PackagedQuery::Scheme(std::string_view slnId, std::string_view sql) {
-  if (session_.Instance().empty()) {
-    Error("no instance is open: give -i INSTANCE or type \\c INSTANCE");
-    return false;
-  }
-  std::string error;
-  TXmlQuery* query = session_.TransferQuery(error);
-  if (query == nullptr) {
-    Error(error);
-    return false;
-  }
+  TXmlQuery* query = OpenQuery();
+  if (query == nullptr) return false;
   const Clock::time_point start = Clock::now();
   const int code = query->SelectPrd(slnId, sql);
   if (code != 0) {

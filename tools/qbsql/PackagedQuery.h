@@ -32,6 +32,9 @@ class PackagedQuery {
                       std::vector<std::pair<std::string, ResultTable>>& tables);
 
  private:
+  // The query object of the open instance's transfer connection; null, with the
+  // error written, when there is none.
+  TXmlQuery* OpenQuery();
   bool Package(std::string_view sql);
   bool Scheme(std::string_view slnId, std::string_view sql);
   void Print(const std::string& title, const ResultTable& table);
