@@ -10,6 +10,9 @@ function(scr_layer name)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
+  if(NOT sources)
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -29,4 +32,37 @@ function(scr_test_folder name dir)
   # service started by one program never writes into another's slots.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+endfunction()
+
+# QtTest programs of a folder: every tst_*.cpp is a program of its own, the other
+# .cpp files of the folder are support linked into each. Tests are named
+# <prefix>_<file stem> and run on the offscreen platform with slots of their own.
+function(scr_qt_test_folder prefix dir)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER support EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
+  set(support_lib "")
+  if(support)
+    set(support_lib ${prefix}_test_support)
+    add_library(${support_lib} STATIC ${support})
+    set_target_properties(${support_lib} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${support_lib} PUBLIC ${ARGN} Qt6::Test)
+    target_compile_definitions(${support_lib} PUBLIC
+      SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  endif()
+  foreach(source IN LISTS tests)
+    get_filename_component(stem ${source} NAME_WE)
+    set(name ${prefix}_${stem})
+    add_executable(${name} ${source})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${support_lib} ${ARGN} Qt6::Test)
+    target_compile_definitions(${name} PRIVATE
+      SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+  endforeach()
 endfunction()

@@ -1,0 +1,26 @@
+#pragma once
+// The workbench's one way to ask the person at the screen anything: message boxes,
+// questions, file pickers and opening a file with the desktop's program. Forms get
+// the real one (ui/); tests give a scripted one, so no modal box opens in a test.
+
+#include <QString>
+
+enum class TMessageKind { Information, Warning, Error };
+
+class TDesktopFace {
+ public:
+  virtual ~TDesktopFace() = default;
+
+  virtual void ShowMessage(const QString& text, TMessageKind kind = TMessageKind::Information,
+                           const QString& caption = QString()) = 0;
+  // A yes/no question; true for yes. cancelIsDefault makes "no" the default button.
+  virtual bool Ask(const QString& text, const QString& caption = QString(),
+                   bool cancelIsDefault = false) = 0;
+  // Filters in Qt's form ("SQL (*.sql);;文本 (*.txt)"); an empty result means cancelled.
+  virtual QString PickOpenFile(const QString& caption, const QString& startPath,
+                               const QString& filter) = 0;
+  virtual QString PickSaveFile(const QString& caption, const QString& startPath,
+                               const QString& filter, QString* chosenFilter = nullptr) = 0;
+  virtual QString PickFolder(const QString& caption, const QString& startPath) = 0;
+  virtual bool OpenWithDesktop(const QString& path) = 0;
+};
