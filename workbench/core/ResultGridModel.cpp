@@ -1,0 +1,117 @@
+#include "workbench/core/ResultGridModel.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "workbench/core/RowOrder.h"
+
+TResultGridModel::TResultGridModel(QObject* parent) : QAbstractTableModel(parent) {
+  connect(&sorting_, &QFutureWatcher<std::vector<uint32_t>>::finished, this, [this] {
+    if (sorting_.isCanceled()) return;
+    std::vector<uint32_t> order = sorting_.result();
+    if (order.size() != (table_ ? table_->RowCount() : 0)) return;
+    emit layoutAboutToBeChanged();
+    order_ = std::move(order);
+    keys_ = pendingKeys_;
+    emit layoutChanged();
+    emit SortFinished();
+  });
+  connect(&summarizing_, &QFutureWatcher<std::vector<TColumnSummary>>::finished, this, [this] {
+    std::vector<TColumnSummary> summaries = summarizing_.result();
+    if (summaries.size() != (table_ ? table_->ColumnCount() : 0)) return;
+    summaries_ = std::move(summaries);
+    emit SummariesReady();
+  });
+}
+
+TResultGridModel::~TResultGridModel() {
+  sorting_.waitForFinished();
+  summarizing_.waitForFinished();
+}
+
+void TResultGridModel::SetTable(std::shared_ptr<const scr::ResultTable> table) {
+  sorting_.waitForFinished();
+  beginResetModel();
+  table_ = std::move(table);
+  order_.clear();
+  keys_.clear();
+  titles_.assign(table_ ? table_->ColumnCount() : 0, QString());
+  summaries_.clear();
+  endResetModel();
+  summarizing_.waitForFinished();
+  if (table_)
+    summarizing_.setFuture(
+        QtConcurrent::run([table = table_] { return SummarizeColumns(*table); }));
+}
+
+void TResultGridModel::SetShowRowNumbers(bool show) {
+  rowNumbers_ = show;
+  if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+}
+
+int TResultGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !table_ ? 0 : static_cast<int>(table_->RowCount());
+}
+
+int TResultGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() || !table_ ? 0 : static_cast<int>(table_->ColumnCount());
+}
+
+size_t TResultGridModel::TableRow(int row) const {
+  return order_.empty() ? static_cast<size_t>(row) : order_[static_cast<size_t>(row)];
+}
+
+bool TResultGridModel::IsNumeric(int column) const {
+  return table_ && column >= 0 && static_cast<size_t>(column) < table_->ColumnCount() &&
+         IsNumericType(table_->Column(static_cast<size_t>(column)).type);
+}
+
+QVariant TResultGridModel::data(const QModelIndex& index, int role) const {
+  if (!table_ || !index.isValid()) return {};
+  const size_t row = TableRow(index.row());
+  const auto column = static_cast<size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+      if (table_->IsNull(row, column)) return {};
+      const std::string_view text = table_->Text(row, column);
+      if (role == Qt::ToolTipRole && text.size() < 40) return {};
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case Qt::TextAlignmentRole:
+      return IsNumeric(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+QVariant TResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (!table_ || role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return rowNumbers_ ? QVariant(section + 1) : QVariant(QString());
+  if (section < 0 || static_cast<size_t>(section) >= table_->ColumnCount()) return {};
+  if (!titles_[static_cast<size_t>(section)].isEmpty())
+    return titles_[static_cast<size_t>(section)];
+  return QString::fromStdString(table_->Column(static_cast<size_t>(section)).name);
+}
+
+void TResultGridModel::SetTitle(int column, const QString& title) {
+  if (column < 0 || static_cast<size_t>(column) >= titles_.size()) return;
+  titles_[static_cast<size_t>(column)] = title;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void TResultGridModel::SortBy(std::vector<TSortKey> keys) {
+  if (!table_) return;
+  if (keys.empty()) {
+    emit layoutAboutToBeChanged();
+    order_.clear();
+    keys_.clear();
+    emit layoutChanged();
+    emit SortFinished();
+    return;
+  }
+  sorting_.waitForFinished();
+  pendingKeys_ = keys;
+  sorting_.setFuture(QtConcurrent::run(
+      [table = table_, keys = std::move(keys)] { return SortedRowOrder(*table, keys); }));
+}

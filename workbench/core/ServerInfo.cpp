@@ -1,0 +1,40 @@
+#include "workbench/core/ServerInfo.h"
+
+TServerInfo::TServerInfo(QString id_, QString host_)
+    : id(std::move(id_)), host(std::move(host_)), query_(bridge_), thread_(bridge_) {
+  bridge_.SetTimeOut(kTimeOut);
+}
+
+TServerInfo::~TServerInfo() {
+  // Whoever gave the record up cancelled its requests first; what was posted since
+  // (a goodbye) still goes out.
+  thread_.Finish();
+}
+
+QStringList TServerInfo::Instances() const {
+  std::lock_guard lock(mutex_);
+  return instances_;
+}
+
+void TServerInfo::SetInstances(const QString& text) {
+  QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+  for (QString& line : lines) line = line.trimmed();
+  lines.removeAll(QString());
+  std::lock_guard lock(mutex_);
+  instances_ = lines;
+}
+
+bool TServerInfo::ConnectAndList(QString& instanceLines, bool& handshake) {
+  instanceLines.clear();
+  handshake = false;
+  if (!bridge_.Connect(host.toStdString(), port.toStdString())) return false;
+  ++connections_;
+  handshake = query_.ShakeHand();
+  handshakeDone_ = handshake;
+  if (handshake) {
+    std::string list;
+    query_.GetInstanceList(list);
+    instanceLines = QString::fromStdString(list).replace(',', '\n');
+  }
+  return true;
+}
