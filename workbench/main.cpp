@@ -1,0 +1,43 @@
+// qbstudio: the workbench. --home DIR uses DIR's conf/, bookmarks/, lang/ and
+// scripts/ instead of those beside the program; --connect ID connects to that
+// server of config.ini without the dialog and opens one query window.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFontDatabase>
+#include <QTimer>
+#include <cstdio>
+
+#include "workbench/core/StudioConfig.h"
+#include "workbench/core/WorkbenchFolders.h"
+#include "workbench/ui/FrmStudioMain.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("qbstudio");
+  QApplication::setApplicationDisplayName("Quillbase Studio");
+  QApplication::setApplicationVersion(SCR_VERSION);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Quillbase Studio");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption home("home", "Use DIR's conf/, bookmarks/, lang/ and scripts/.", "DIR");
+  const QCommandLineOption connectTo("connect", "Connect to server ID of config.ini.", "ID");
+  parser.addOption(home);
+  parser.addOption(connectTo);
+  parser.process(app);
+
+  scr::TWorkbenchFolders& folders = scr::TWorkbenchFolders::Instance();
+  if (parser.isSet(home)) folders.SetHome(parser.value(home).toStdString());
+  const auto configFile = folders.Folder("conf") / "config.ini";
+  TStudioConfig config(QString::fromStdString(folders.ReadPath(configFile)),
+                       QString::fromStdString(folders.WritePath(configFile)));
+  if (parser.isSet(connectTo)) app.setProperty("scr_no_startup_connect", true);
+  TFrmStudioMain window(config);
+  window.showMaximized();
+  if (parser.isSet(connectTo)) {
+    const QString id = parser.value(connectTo);
+    QTimer::singleShot(0, &window, [&window, id] { window.Handler().ConnectTo(id); });
+  }
+  return app.exec();
+}

@@ -1,0 +1,101 @@
+#include "workbench/ui/QueryWindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "workbench/ui/ReportChartView.h"
+#include "workbench/ui/SqlHighlighter.h"
+
+TQueryWindow::TQueryWindow(std::shared_ptr<TExecuteFace> face, QWidget* parent)
+    : QWidget(parent), face_(std::move(face)) {
+  editor = new QPlainTextEdit;
+  editor->setObjectName("editor");
+  editor->setFrameShape(QFrame::NoFrame);
+  editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  editor->setFont(mono);
+  new TSqlHighlighter(editor->document());
+
+  pages = new QTabWidget;
+  pages->setObjectName("pages");
+  resultPage = new QWidget;
+  grid = new TResultGrid(resultPage);
+  auto* resultLayout = new QVBoxLayout(resultPage);
+  resultLayout->setContentsMargins(0, 0, 0, 0);
+  resultLayout->addWidget(grid);
+  messagePage = new QWidget;
+  messages = new QPlainTextEdit(messagePage);
+  messages->setObjectName("messages");
+  messages->setReadOnly(true);
+  auto* messageLayout = new QVBoxLayout(messagePage);
+  messageLayout->setContentsMargins(0, 0, 0, 0);
+  messageLayout->addWidget(messages);
+  chartPage = new QWidget;
+  chart = new scr::TReportChartView(chartPage);
+  auto* chartLayout = new QVBoxLayout(chartPage);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  chartLayout->addWidget(chart);
+  pages->addTab(resultPage, QStringLiteral("结果"));
+  pages->addTab(messagePage, QStringLiteral("消息"));
+  pages->addTab(chartPage, QStringLiteral("图表"));
+  pages->setTabVisible(0, false);
+  pages->setTabVisible(2, false);
+  pages->setCurrentIndex(1);
+
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->setHandleWidth(4);
+  splitter->addWidget(editor);
+  splitter->addWidget(pages);
+  splitter->setStretchFactor(0, 1);
+  splitter->setSizes({300, 219});
+
+  recordInfo = new QLabel;
+  recordInfo->setObjectName("recordInfo");
+  progressPane = new QWidget;
+  progressText = new QLabel(progressPane);
+  progressText->setObjectName("progressText");
+  btnCancel = new QPushButton(QStringLiteral("取消"), progressPane);
+  btnCancel->setObjectName("btnCancel");
+  auto* progressLayout = new QHBoxLayout(progressPane);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  progressLayout->addWidget(progressText);
+  progressLayout->addWidget(btnCancel);
+  progressPane->hide();
+  connect(btnCancel, &QPushButton::clicked, this, &TQueryWindow::CancelRequested);
+  auto* status = new QWidget;
+  status->setFixedHeight(25);
+  auto* statusLayout = new QHBoxLayout(status);
+  statusLayout->setContentsMargins(4, 0, 4, 0);
+  statusLayout->addWidget(recordInfo, 1);
+  statusLayout->addWidget(progressPane);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(status);
+}
+
+QWidget* TQueryWindow::Page(int which) const {
+  switch (which) {
+    case 0:
+      return resultPage;
+    case 1:
+      return messagePage;
+    default:
+      return chartPage;
+  }
+}
+
+void TQueryWindow::ShowProgress(bool visible, qint64 elapsedMs, qint64 bytes, qint64 total) {
+  progressPane->setVisible(visible);
+  if (!visible) return;
+  const QLocale locale;
+  QString text = QStringLiteral("已用时 ") + QString::number(elapsedMs / 1000.0, 'f', 1) +
+                 QStringLiteral(" 秒, 已接收 ") + locale.formattedDataSize(bytes);
+  if (total > 0) text += " / " + locale.formattedDataSize(total);
+  progressText->setText(text);
+}

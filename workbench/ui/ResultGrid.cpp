@@ -1,0 +1,233 @@
+#include "workbench/ui/ResultGrid.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "workbench/ui/FooterBar.h"
+
+namespace {
+
+constexpr int kSampleRows = 50;
+
+QFont Apply(QFont font, const TFontLook& look) {
+  if (!look.family.isEmpty()) font.setFamily(look.family);
+  if (look.points > 0) font.setPointSize(look.points);
+  font.setBold(look.bold);
+  font.setItalic(look.italic);
+  return font;
+}
+
+QColor Colour(const TLookColour& colour, const QPalette& palette) {
+  using R = TLookColour::Role;
+  switch (colour.role) {
+    case R::None:
+      return QColor(colour.red, colour.green, colour.blue);
+    case R::Window:
+      return palette.color(QPalette::Base);
+    case R::WindowText:
+      return palette.color(QPalette::Text);
+    case R::Highlight:
+      return palette.color(QPalette::Highlight);
+    case R::HighlightedText:
+      return palette.color(QPalette::HighlightedText);
+    case R::ButtonText:
+      return palette.color(QPalette::ButtonText);
+    case R::ToolTip:
+      return palette.color(QPalette::ToolTipBase);
+    case R::Button:
+      break;
+  }
+  return palette.color(QPalette::Button);
+}
+
+}  // namespace
+
+TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
+  view_ = new QTableView(this);
+  view_->setObjectName("grid");
+  model_ = new TResultGridModel(this);
+  view_->setModel(model_);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setWordWrap(false);
+  view_->setTextElideMode(Qt::ElideRight);
+  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->horizontalHeader()->setSectionsMovable(true);
+  view_->horizontalHeader()->setSectionsClickable(true);
+  view_->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
+                                                 Qt::Alignment(Qt::TextWordWrap));
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(22);
+
+  // The frozen columns: a second view over the same model and selection.
+  frozen_ = new QTableView(view_);
+  frozen_->setObjectName("frozenGrid");
+  frozen_->setModel(model_);
+  frozen_->setSelectionModel(view_->selectionModel());
+  frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  frozen_->setFocusPolicy(Qt::NoFocus);
+  frozen_->verticalHeader()->hide();
+  frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setStyleSheet("QTableView { border: none; }");
+  frozen_->hide();
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int logical, int, int size) {
+            if (logical < frozenColumns_) frozen_->setColumnWidth(logical, size);
+            UpdateFrozen();
+          });
+
+  footer_ = new TFooterBar(view_->horizontalHeader(), this);
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_,
+          qOverload<>(&QWidget::update));
+  view_->verticalHeader()->installEventFilter(this);
+  connect(model_, &TResultGridModel::SummariesReady, this, &TResultGrid::UpdateFooter);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(view_, 1);
+  layout->addWidget(footer_);
+}
+
+void TResultGrid::SetTable(std::shared_ptr<const scr::ResultTable> table) {
+  model_->SetTable(std::move(table));
+  footerKinds_.assign(static_cast<size_t>(model_->columnCount()), 0);
+  tips_ = QStringList();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    tips_ << QString();
+    view_->setColumnHidden(c, false);
+  }
+  frozenColumns_ = 0;
+  FitSampleWidths(true);
+  UpdateFooter();
+  UpdateFrozen();
+}
+
+void TResultGrid::FitSampleWidths(bool allColumns) {
+  // Widths from the titles and a sample of rows, never a pass over all rows.
+  const QFontMetrics metrics(view_->font());
+  const int sample = std::min(model_->rowCount(), kSampleRows);
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (!allColumns && view_->isColumnHidden(c)) continue;
+    int width = metrics.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString());
+    for (int r = 0; r < sample; ++r)
+      width =
+          std::max(width, metrics.horizontalAdvance(model_->data(model_->index(r, c)).toString()));
+    view_->setColumnWidth(c, std::clamp(width + 16, 40, allColumns ? 300 : 2000));
+  }
+}
+
+void TResultGrid::ApplyLook(const TGridLook& look) {
+  for (size_t c = 0; c < look.columns.size() && c < footerKinds_.size(); ++c) {
+    const TColumnLook& column = look.columns[c];
+    if (!column.set) continue;
+    const int logical = static_cast<int>(c);
+    if (column.width > 0) view_->setColumnWidth(logical, column.width);
+    view_->setColumnHidden(logical, !column.visible);
+    model_->SetTitle(logical, column.title);
+    footerKinds_[c] = column.footerKind;
+    tips_[logical] = column.tip;
+  }
+  if (look.grid) {
+    const QFont base = QApplication::font();
+    view_->setFont(Apply(base, look.dataFont));
+    frozen_->setFont(view_->font());
+    view_->horizontalHeader()->setFont(Apply(base, look.titleFont));
+    if (look.rowHeight > 0) view_->verticalHeader()->setDefaultSectionSize(look.rowHeight);
+    if (look.titleHeight > 0) view_->horizontalHeader()->setFixedHeight(look.titleHeight);
+    const QPalette system = QApplication::palette();
+    QPalette palette = view_->palette();
+    if (look.background) palette.setColor(QPalette::Base, Colour(*look.background, system));
+    if (look.dataFont.colour)
+      palette.setColor(QPalette::Text, Colour(*look.dataFont.colour, system));
+    view_->setPalette(palette);
+    frozen_->setPalette(palette);
+    if (look.titleFont.colour) {
+      QPalette header = view_->horizontalHeader()->palette();
+      header.setColor(QPalette::ButtonText, Colour(*look.titleFont.colour, system));
+      view_->horizontalHeader()->setPalette(header);
+    }
+    if (look.footer) footer_->SetColour(Colour(*look.footer, system));
+    model_->SetShowRowNumbers(look.showRecordNumbers);
+    frozenColumns_ = std::min(look.frozenColumns, model_->columnCount());
+    if (look.autofit) FitSampleWidths(false);
+  }
+  UpdateFooter();
+  UpdateFrozen();
+}
+
+void TResultGrid::UpdateFooter() {
+  const auto& summaries = model_->Summaries();
+  QStringList texts;
+  const size_t rows = model_->Table() ? model_->Table()->RowCount() : 0;
+  for (size_t c = 0; c < footerKinds_.size(); ++c) {
+    const TColumnSummary summary = c < summaries.size() ? summaries[c] : TColumnSummary{};
+    // Until the figures are in, only texts that need none are shown.
+    const int kind =
+        c < summaries.size() || footerKinds_[c] == 4 || footerKinds_[c] == 1 ? footerKinds_[c] : 0;
+    texts << FooterText(kind, summary, rows, tips_.value(static_cast<int>(c)));
+  }
+  footer_->SetTexts(texts);
+  footer_->SetOffset(view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+}
+
+void TResultGrid::SortByColumn(int column, bool addKey) {
+  std::vector<TSortKey> keys = addKey ? model_->SortKeys() : std::vector<TSortKey>{};
+  auto it = std::find_if(keys.begin(), keys.end(),
+                         [column](const TSortKey& k) { return k.column == column; });
+  if (it != keys.end()) {
+    it->descending = !it->descending;
+  } else {
+    const auto& current = model_->SortKeys();
+    const bool again = !addKey && current.size() == 1 && current[0].column == column;
+    keys.push_back({column, again && !current[0].descending});
+  }
+  view_->horizontalHeader()->setSortIndicatorShown(true);
+  view_->horizontalHeader()->setSortIndicator(
+      column, keys.back().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  model_->SortBy(std::move(keys));
+}
+
+void TResultGrid::UpdateFrozen() {
+  if (frozenColumns_ <= 0) {
+    frozen_->hide();
+    return;
+  }
+  int width = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const bool frozen = c < frozenColumns_;
+    frozen_->setColumnHidden(c, !frozen || view_->isColumnHidden(c));
+    if (frozen && !view_->isColumnHidden(c)) {
+      frozen_->setColumnWidth(c, view_->columnWidth(c));
+      width += view_->columnWidth(c);
+    }
+  }
+  frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+  frozen_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+  frozen_->setGeometry(view_->verticalHeader()->width() + view_->frameWidth(), view_->frameWidth(),
+                       width, view_->viewport()->height() + view_->horizontalHeader()->height());
+  frozen_->show();
+  frozen_->raise();
+}
+
+void TResultGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  UpdateFrozen();
+}
+
+bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->verticalHeader() && event->type() == QEvent::Resize) UpdateFooter();
+  return QWidget::eventFilter(watched, event);
+}

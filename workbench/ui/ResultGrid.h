@@ -1,0 +1,47 @@
+#pragma once
+// The result grid of a query window: a table view over TResultGridModel with the
+// footer bar, a view of the frozen columns laid over its left edge (sharing model
+// and selection), and the display settings applied to it.
+#include <QTableView>
+#include <QWidget>
+#include <memory>
+
+#include "workbench/core/GridLook.h"
+#include "workbench/core/ResultGridModel.h"
+
+class TFooterBar;
+
+class TResultGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TResultGrid(QWidget* parent = nullptr);
+
+  QTableView* View() const { return view_; }
+  TResultGridModel* Model() const { return model_; }
+  TFooterBar* Footer() const { return footer_; }
+  QTableView* Frozen() const { return frozen_; }
+
+  // Shows the table with widths from its titles and a sample of rows.
+  void SetTable(std::shared_ptr<const scr::ResultTable> table);
+  void ApplyLook(const TGridLook& look);
+  // Sorting by a title click; with Ctrl the column becomes a further key.
+  void SortByColumn(int column, bool addKey);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FitSampleWidths(bool allColumns);
+  void UpdateFooter();
+  void UpdateFrozen();
+
+  QTableView* view_;
+  QTableView* frozen_;
+  TResultGridModel* model_;
+  TFooterBar* footer_;
+  std::vector<int> footerKinds_;
+  QStringList tips_;
+  int frozenColumns_ = 0;
+};

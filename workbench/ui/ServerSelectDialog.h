@@ -1,0 +1,17 @@
+#pragma once
+// TServerSelectDialog, "服务器选择": the connected server ids, each with a tick box.
+#include <QDialog>
+#include <QListWidget>
+
+class TServerSelectDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TServerSelectDialog(QWidget* parent = nullptr);
+
+  void AddServer(const QString& id);
+  // False for an id not in the list, else whether its box is ticked.
+  bool IsServerSelected(const QString& id) const;
+
+  QListWidget* ListServer;
+};
