@@ -1,0 +1,334 @@
+// The workbench against a real data service, on SQLite and on PostgreSQL: connect
+// and log on, queries of every kind, documents up and down, cancelling a long
+// query, disconnecting, and a million rows.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "StudioStage.h"
+#include "workbench/core/StudioConfig.h"
+#include "workbench/reports/ReportDefine.h"
+#include "workbench/ui/ConnectDialog.h"
+#include "workbench/ui/FooterBar.h"
+#include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/GetFileDialog.h"
+#include "workbench/ui/LoginDialog.h"
+#include "workbench/ui/PutFileDialog.h"
+#include "workbench/ui/QueryWindow.h"
+
+namespace {
+
+class ScriptedDesktop : public TDesktopFace {
+ public:
+  void ShowMessage(const QString& text, TMessageKind, const QString&) override { messages << text; }
+  bool Ask(const QString& text, const QString&, bool) override {
+    questions << text;
+    return answer;
+  }
+  QString PickOpenFile(const QString&, const QString&, const QString&) override { return pick; }
+  QString PickSaveFile(const QString&, const QString&, const QString&, QString*) override {
+    return pick;
+  }
+  QString PickFolder(const QString&, const QString&) override { return pick; }
+  bool OpenWithDesktop(const QString&) override { return true; }
+
+  QStringList messages;
+  QStringList questions;
+  bool answer = true;
+  QString pick;
+};
+
+// Runs fn on the next modal dialog of type Dialog once it is open; the watch ends
+// with owner (the test's window) at the latest.
+template <typename Dialog>
+void AnswerModal(QObject* owner, std::function<void(Dialog*)> fn, int* asked = nullptr) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, asked] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    if (asked) ++*asked;
+    fn(dialog);
+  });
+  timer->start();
+}
+
+void Login(TFrmLogin* dialog, const QString& user, const QString& password) {
+  dialog->txtUserName->setText(user);
+  dialog->txtPassword->setText(password);
+  dialog->accept();
+}
+
+struct Flow {
+  explicit Flow(bool postgres) { started = stage.Start(postgres); }
+  bool Open() {
+    config = std::make_unique<TStudioConfig>(stage.ConfigFile());
+    window = std::make_unique<TFrmStudioMain>(*config, &desktop);
+    window->resize(1000, 700);
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+  }
+  TStudioHandler& Handler() { return window->Handler(); }
+  TQueryWindow* Active() { return window->ActiveWindow(); }
+  QString Messages() { return Active() ? Active()->messages->toPlainText() : QString(); }
+
+  // Connects the way --connect does: the stored login, one window on "demo".
+  bool ConnectStored() {
+    QSignalSpy done(&Handler(), &TStudioHandler::ConnectFinished);
+    Handler().ConnectTo("svc");
+    return done.wait(30000) && done.first().first().toBool() && Active() != nullptr;
+  }
+  // Runs the editor text with the command and waits for its end.
+  bool Run(const QString& sql, TQueryCommand command = TQueryCommand::Execute,
+           int boundMs = 60000) {
+    Active()->editor->setPlainText(sql);
+    QSignalSpy done(&Handler(), &TStudioHandler::CommandFinished);
+    Handler().Execute(command);
+    return done.wait(boundMs);
+  }
+
+  scr::test::StudioStage stage;
+  bool started = false;
+  ScriptedDesktop desktop;
+  std::unique_ptr<TStudioConfig> config;
+  std::unique_ptr<TFrmStudioMain> window;
+};
+
+#define STAGE(flow)                                                             \
+  QFETCH(bool, postgres);                                                       \
+  Flow flow(postgres);                                                          \
+  if (!flow.started && flow.stage.Skipped()) QSKIP(flow.stage.Error().c_str()); \
+  QVERIFY2(flow.started, flow.stage.Error().c_str());                           \
+  QVERIFY(flow.Open())
+
+}  // namespace
+
+class StudioFlows : public QObject {
+  Q_OBJECT
+
+ private:
+  static void Backends() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgres") << true;
+  }
+
+ private slots:
+  void initTestCase() { qApp->setProperty("scr_no_startup_connect", true); }
+
+  void connectListAndLogOn_data() { Backends(); }
+  void connectListAndLogOn() {
+    STAGE(flow);
+    AnswerModal<TconnectDialog>(flow.window.get(), [](TconnectDialog* d) {
+      d->cmbServerIP->setEditText("svc");
+      d->txtUserName->setText("alice");
+      d->txtPassword->setText("s3cret");
+      d->btnConnect->click();
+    });
+    QSignalSpy connected(&flow.Handler(), &TStudioHandler::ConnectFinished);
+    flow.Handler().QuickConnect();
+    QVERIFY(connected.wait(30000));
+    QCOMPARE(flow.window->TvMain->topLevelItemCount(), 1);
+    QCOMPARE(flow.window->cmbInstance->count(), 2);
+    QCOMPARE(flow.window->cmbInstance->itemText(1), QString("locked"));
+    QCOMPARE(flow.config->DefaultServer(), QString("svc"));
+
+    flow.Handler().NewQuery();
+    QCOMPARE(flow.window->PageCommand->tabText(0), QStringLiteral("svc-命令窗口1"));
+    flow.window->cmbInstance->setEditText("locked");
+    AnswerModal<TFrmLogin>(flow.window.get(), [](TFrmLogin* d) { Login(d, "alice", "wrong"); });
+    QVERIFY2(flow.Run("select * from 订单"),
+             qPrintable(flow.desktop.messages.join("|") + "|" + flow.Messages()));
+    QVERIFY(flow.Messages().contains(QStringLiteral("打开实例失败！")));
+
+    AnswerModal<TFrmLogin>(flow.window.get(), [](TFrmLogin* d) { Login(d, "alice", "s3cret"); });
+    QVERIFY(flow.Run("select * from 订单"));
+    QVERIFY2(flow.Messages().startsWith(QStringLiteral("执行命令成功，用时")),
+             qPrintable(flow.Messages()));
+    QCOMPARE(flow.Active()->recordInfo->text(), QStringLiteral("记录数:3"));
+    QCOMPARE(flow.window->PageCommand->tabText(0), QStringLiteral("svc:locked - 查询0"));
+    // The instance is open now: the next command asks for no login.
+    int asked = 0;
+    AnswerModal<TFrmLogin>(
+        flow.window.get(), [](TFrmLogin* d) { d->reject(); }, &asked);
+    QVERIFY(flow.Run("select 1 from 订单"));
+    QCOMPARE(asked, 0);
+  }
+
+  void queriesOfEveryKind_data() { Backends(); }
+  void queriesOfEveryKind() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    TQueryWindow* w = flow.Active();
+    QVERIFY(flow.Run("-- 所有订单\nselect * from 订单 order by 编号"));
+    const TResultGridModel* model = w->grid->Model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("客户"));
+    QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("北京分公司"));
+    QVERIFY(!model->data(model->index(2, 2)).isValid());  // null shows empty
+    QVERIFY(w->pages->isTabVisible(0));
+
+    // Sorting on the client: nulls first, then by value; CJK by pinyin.
+    w->grid->SortByColumn(2, false);
+    QTRY_COMPARE(model->data(model->index(1, 2)).toString(), QString("0.1"));
+    QVERIFY(!model->data(model->index(0, 2)).isValid());
+    w->grid->SortByColumn(1, false);
+    QTRY_COMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("北京分公司"));
+    QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("广州分公司"));
+
+    // Column settings of the window: title, footer sum (exact) and text.
+    auto settings = std::make_shared<scr::TReportDefine>();
+    settings->fieldSets.Add(
+        scr::TReportFieldSet{"金额", 80, true, scr::kFooterSum, "金额合计", ""});
+    settings->fieldSets.Add(scr::TReportFieldSet{"客户", 0, true, scr::kFooterText, "", "合计"});
+    w->Face()->displaySettings = settings;
+    QVERIFY(flow.Run("select * from 订单 order by 编号"));
+    QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("金额合计"));
+    QTRY_COMPARE(w->grid->Footer()->Texts().value(2), QString("0.3"));
+    QCOMPARE(w->grid->Footer()->Texts().value(1), QStringLiteral("合计"));
+
+    QVERIFY(flow.Run("select 客户 from 订单 where 编号 = 2", TQueryCommand::DataPack));
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(w->Face()->packageSet != nullptr);
+
+    QVERIFY(flow.Run("insert into 订单 (编号, 客户) values (4, '深圳')"));
+    QVERIFY(flow.Messages().startsWith(QStringLiteral("执行命令成功，用时")));
+    QVERIFY(!w->pages->isTabVisible(0));
+    QCOMPARE(w->Face()->shownTable->RowCount(), size_t{1});  // the shown table is kept
+
+    QVERIFY(flow.Run("select * from 没有这张表"));
+    const QString failure = flow.Messages();
+    QVERIFY2(failure.startsWith("Execute command occur error!") &&
+                 failure.size() > QString("Execute command occur error!").size(),
+             qPrintable(failure));
+    QVERIFY(!w->pages->isTabVisible(0));
+  }
+
+  void documentsUpAndDown_data() { Backends(); }
+  void documentsUpAndDown() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& b : bytes) b = static_cast<char>(generator.generate());
+    const QString upload = QString::fromStdString((flow.stage.Root() / "上传.bin").string());
+    QFile file(upload);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    AnswerModal<TPutFileDialog>(flow.window.get(), [upload](TPutFileDialog* d) {
+      d->txtFilename->setText(upload);
+      d->ShowStep(1);
+      d->btnOk->click();
+    });
+    QSignalSpy done(&flow.Handler(), &TStudioHandler::CommandFinished);
+    flow.Handler().Upload();
+    QVERIFY(done.wait(60000));
+    const QStringList lines = flow.Messages().split('\n');
+    QVERIFY2(lines.value(0).startsWith(QStringLiteral("上传文件成功，用时")), qPrintable(lines[0]));
+    QVERIFY(lines.value(1).startsWith(QStringLiteral("生成新的文件ID为: ")));
+    const QString id = lines.value(1).mid(QStringLiteral("生成新的文件ID为: ").size());
+    QCOMPARE(flow.window->GetFile()->txtDocID->text(), id);
+
+    const auto folder = flow.stage.Root() / "下载";
+    std::filesystem::create_directories(folder);
+    AnswerModal<TGetFileDialog>(flow.window.get(), [folder](TGetFileDialog* d) {
+      d->txtFilename->setText(QString::fromStdString(folder.string()));
+      d->btnOk->click();
+    });
+    flow.Handler().Download();
+    QVERIFY(done.wait(60000));
+    QVERIFY2(flow.Messages().contains(QStringLiteral("获取文件成功！用时")),
+             qPrintable(flow.Messages()));
+    QVERIFY2(flow.Messages().contains(QStringLiteral("扩展名: .bin")), qPrintable(flow.Messages()));
+    // Named by the id the service reports for the version, with the extension.
+    const QDir into(QString::fromStdString(folder.string()));
+    const QStringList files = into.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files[0].startsWith(id) && files[0].endsWith(".bin"), qPrintable(files[0]));
+    QFile fetched(into.filePath(files[0]));
+    QVERIFY(fetched.open(QIODevice::ReadOnly));
+    QVERIFY(fetched.readAll() == bytes);
+  }
+
+  void cancelALongQuery_data() { Backends(); }
+  void cancelALongQuery() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    TQueryWindow* w = flow.Active();
+    w->editor->setPlainText(
+        postgres ? "select pg_sleep(120)"
+                 : "select count(*) from (with recursive c(x) as (select 1 union all select x + "
+                   "1 from c where x < 2000000000) select x from c)");
+    QSignalSpy done(&flow.Handler(), &TStudioHandler::CommandFinished);
+    flow.Handler().Execute(TQueryCommand::Execute);
+    QTRY_VERIFY_WITH_TIMEOUT(w->progressPane->isVisible(), 10000);
+    QVERIFY(!flow.window->btnExecuteScript->isEnabled());
+    QTest::keyClick(flow.window.get(), Qt::Key_Escape);
+    QVERIFY(done.wait(10000));
+    QVERIFY(flow.Messages().contains(QStringLiteral("命令已取消，与服务器的连接已断开。")));
+    QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器未连接!"));
+    QVERIFY(flow.window->btnExecuteScript->isEnabled());
+
+    // The next command connects again and asks for the login.
+    int asked = 0;
+    AnswerModal<TFrmLogin>(
+        flow.window.get(), [](TFrmLogin* d) { Login(d, "alice", "s3cret"); }, &asked);
+    QVERIFY2(flow.Run("select 编号 from 订单"),
+             qPrintable(flow.Messages() + "|" + flow.window->pnlRecordInfo->text() + "|" +
+                        QString::fromStdString(flow.stage.LogText())));
+    QCOMPARE(asked, 1);
+    QVERIFY2(flow.Messages().startsWith(QStringLiteral("执行命令成功，用时")),
+             qPrintable(flow.Messages()));
+  }
+
+  void disconnectClosesTheServersWindows_data() { Backends(); }
+  void disconnectClosesTheServersWindows() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    flow.Handler().NewQuery();
+    QCOMPARE(flow.window->PageCommand->count(), 2);
+    QCOMPARE(flow.window->PageCommand->tabText(1), QStringLiteral("svc-命令窗口2"));
+    flow.window->SelectServer("svc");
+    flow.Handler().DisconnectSelected();
+    QCOMPARE(flow.window->PageCommand->count(), 0);
+    QCOMPARE(flow.window->TvMain->topLevelItemCount(), 0);
+    QVERIFY(flow.window->pnlCmd->isHidden());
+    QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器未连接!"));
+  }
+
+  void aMillionRows_data() { Backends(); }
+  void aMillionRows() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    TQueryWindow* w = flow.Active();
+    auto settings = std::make_shared<scr::TReportDefine>();
+    settings->fieldSets.Add(scr::TReportFieldSet{"x", 0, true, scr::kFooterSum, "", ""});
+    w->Face()->displaySettings = settings;
+    QVERIFY(flow.Run(postgres ? "select x from generate_series(1, 1000000) as g(x)"
+                              : "select x from (with recursive c(x) as (select 1 union all "
+                                "select x + 1 from c where x < 1000000) select x from c)",
+                     TQueryCommand::Execute, 300000));
+    QCOMPARE(w->recordInfo->text(), QStringLiteral("记录数:1000000"));
+    const TResultGridModel* model = w->grid->Model();
+    QCOMPARE(model->rowCount(), 1000000);
+    w->grid->View()->scrollToBottom();
+    QCOMPARE(model->data(model->index(999999, 0)).toString(), QString("1000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->grid->Footer()->Texts().value(0), QString("500000500000"), 60000);
+  }
+};
+
+QTEST_MAIN(StudioFlows)
+#include "tst_studio_flows.moc"
