@@ -15,7 +15,7 @@ int TgDataModule::Connect(int kind, const std::string& server, const std::string
   Disconnect();
   lastError_.clear();
   DbTarget target = MapConnection(ConnectionPurpose::kManager, kind, server, database, user,
-                                        password, instancesFolder);
+                                  password, instancesFolder);
   text_ = target.text;
   if (!target.ok) {
     lastError_ = target.error;
