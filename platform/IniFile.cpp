@@ -67,6 +67,17 @@ std::optional<int32_t> ParseIniInteger(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+// Values hold no line breaks (multi-line values are off), so every LF ends a line.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct IniFile::Data {
@@ -100,6 +111,7 @@ bool IniFile::Reload() {
     utf8File_ = true;
     text.erase(0, kUtf8Bom.size());
   }
+  if (text.find("\r\n") != std::string::npos) crlf_ = true;
   return data_->ini.LoadData(text) >= 0;
 }
 
@@ -107,6 +119,7 @@ bool IniFile::Save(std::optional<mode_t> mode) const {
   std::string text;
   if (utf8File_) text.assign(kUtf8Bom);
   if (data_->ini.Save(text) < 0) return false;
+  if (crlf_) text = WithCrLf(text);
 
   std::error_code ec;
   std::filesystem::path target = path_;
