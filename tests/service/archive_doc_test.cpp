@@ -232,6 +232,70 @@ TEST_P(ArchiveDocTest, TwoConnectionsDrawDifferentIds) {
   EXPECT_EQ(rs.AsInt64(0, 0), 2 * kPerClient);
 }
 
+// Two services adding versions of one document at once (scale-out on one
+// database): every version is recorded once, and each file is placed under the
+// version its row names, never under one that the other connection took.
+TEST_P(ArchiveDocTest, TwoConnectionsAddVersionsOfOneDocument) {
+  {
+    TDocIdCreator creator(*db_, GetParam().kind);
+    ASSERT_TRUE(creator.CreateTables());
+  }
+  constexpr int kPerClient = 30;
+  std::vector<std::string> placed[2];
+  std::string errors[2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      auto db = Connect();
+      TDocIdCreator creator(*db, GetParam().kind);
+      for (int i = 0; i < kPerClient; ++i) {
+        const int64_t version = creator.AddNextVersion(
+            "D1", "f.txt", [](int64_t v) { return "/arch/D1." + std::to_string(v); },
+            [&](const std::string& path) {
+              placed[t].push_back(path);
+              return true;
+            });
+        if (version < 0) {
+          errors[t] = creator.LastError();
+          return;
+        }
+        if (placed[t].empty() || placed[t].back() != "/arch/D1." + std::to_string(version)) {
+          errors[t] = "placed elsewhere than version " + std::to_string(version);
+          return;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  // A place call whose insert lost is never made, so every path is placed once.
+  std::set<std::string> all(placed[0].begin(), placed[0].end());
+  all.insert(placed[1].begin(), placed[1].end());
+  EXPECT_EQ(all.size(), placed[0].size() + placed[1].size());
+  EXPECT_EQ(all.size(), 2u * kPerClient);
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("select count(*), max(verno) from qbs_doc where qbs_doc_id = 'D1'", rs));
+  EXPECT_EQ(rs.AsInt64(0, 0), 2 * kPerClient);
+  EXPECT_EQ(rs.AsInt64(0, 1), 2 * kPerClient - 1);
+}
+
+// A version whose file cannot be placed is not recorded.
+TEST_P(ArchiveDocTest, AVersionWhoseFileIsNotPlacedIsNotRecorded) {
+  TDocIdCreator creator(*db_, GetParam().kind);
+  ASSERT_TRUE(creator.CreateTables());
+  auto path = [](int64_t v) { return "/arch/D1." + std::to_string(v); };
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return true; }), 0);
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return false; }), -1);
+  EXPECT_EQ(creator.AddNextVersion(
+                "D1", "a", [](int64_t) { return std::string(); },
+                [](const std::string&) { return true; }),
+            -1);
+  EXPECT_EQ(creator.LastVersion("D1"), 0);
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return true; }), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDocTest,
                          ::testing::Values(ArchiveBackend{"Sqlite", DbBackend::kSqlite, kDbSqlite},
                                            ArchiveBackend{"Postgres", DbBackend::kPostgres,
