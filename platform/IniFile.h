@@ -34,6 +34,10 @@ class IniFile {
   bool Reload();
   // True when the last read found the file.
   bool Existed() const { return existed_; }
+  // Lines end with CR LF when the file read had them or when asked for here
+  // (files the workbench shares with its Windows-era peers); LF otherwise.
+  void SetCrLf(bool crlf) { crlf_ = crlf; }
+  bool CrLf() const { return crlf_; }
 
   // Writes the whole file (through a temporary file and a rename, so a reader
   // never sees half a file). `mode` sets the file's permissions, for example
@@ -71,6 +75,7 @@ class IniFile {
   std::unique_ptr<Data> data_;
   bool existed_ = false;
   bool utf8File_ = false;
+  bool crlf_ = false;
 };
 
 }  // namespace scr

@@ -27,6 +27,7 @@
 #include "service/DocPathHandler.h"
 #include "tests/integration/service_Support.h"
 #include "tests/service/query_test_support.h"
+#include "tests/support/TestPgDatabase.h"
 
 namespace scr::test {
 
@@ -227,45 +228,20 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   void TearDown() override {
     service_.reset();  // ends the service and its connections
     direct_.reset();
-    if (admin_ && !database_.empty())
-      admin_->Execute("drop database if exists " + database_ + " with (force)");
+    pg_.reset();  // drops the database
   }
 
   bool CreatePgDatabase() {
-    static std::atomic<int> counter{0};
-    DbConnectionInfo info;
-    info.backend = DbBackend::kPostgres;
-    info.host = ExecFixture::PgHost();
-    info.port = std::atoi(ExecFixture::PgPort().c_str());
-    info.database = ExecFixture::PgDb();
-    info.user = ExecFixture::PgUser();
-    info.password = ExecFixture::PgPassword();
-    info.connectTimeoutSeconds = 5;
-    admin_ = DbConnection::Open(info);
-    if (!admin_->IsConnected()) {
-      if (!PostgresRequired()) {
-        skipReason_ = "PostgreSQL unreachable: " + admin_->LastError();
-        return false;
-      }
-      ADD_FAILURE() << admin_->LastError();
+    pg_ = std::make_unique<TestPgDatabase>("scr_archive");
+    if (!pg_->Create()) {
+      if (pg_->ShouldSkip())
+        skipReason_ = pg_->Error();
+      else
+        ADD_FAILURE() << pg_->Error();
       return false;
     }
-    admin_->Execute("set client_min_messages = warning");
-    const std::string name =
-        "scr_archive_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    admin_->Execute("drop database if exists " + name + " with (force)");
-    if (!admin_->Execute("create database " + name)) {
-      ADD_FAILURE() << admin_->LastError();
-      return false;
-    }
-    database_ = name;
-    info.database = name;
-    direct_ = DbConnection::Open(info);
-    if (!direct_->IsConnected()) {
-      ADD_FAILURE() << direct_->LastError();
-      return false;
-    }
-    direct_->Execute("set client_min_messages = warning");
+    database_ = pg_->Name();
+    direct_ = std::move(pg_->DirectPtr());
     return true;
   }
 
@@ -309,7 +285,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   std::unique_ptr<StagedService> service_;
   fs::path store_;
   fs::path outside_;
-  std::unique_ptr<DbConnection> admin_;
+  std::unique_ptr<TestPgDatabase> pg_;
   std::unique_ptr<DbConnection> direct_;
   std::string database_;
   std::string skipReason_;

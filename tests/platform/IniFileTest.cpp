@@ -101,6 +101,24 @@ TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8) {
   EXPECT_NE(text.find("k2=据"), std::string::npos);
 }
 
+// Files shared with the Windows-era programs keep CR LF: a file read with them is
+// written back with them, and a new one gets them when asked.
+TEST_F(IniFileTest, CrLfLinesAreKeptOrChosen) {
+  WriteBytes(file, "[s]\r\nk=v\r\n");
+  IniFile read(file);
+  EXPECT_TRUE(read.CrLf());
+  read.WriteString("s", "k2", "w");
+  ASSERT_TRUE(read.Save());
+  EXPECT_EQ(ReadBytes(file), "[s]\r\nk=v\r\nk2=w\r\n");
+
+  const auto fresh = dir / "new.ini";
+  IniFile made(fresh);
+  made.SetCrLf(true);
+  made.WriteString("common", "a", "1");
+  ASSERT_TRUE(made.Save());
+  EXPECT_EQ(ReadBytes(fresh), "[common]\r\na=1\r\n");
+}
+
 struct NumberCase {
   const char* text;
   int integer;  // ReadInteger with default -1
