@@ -314,11 +314,12 @@ class SoakClient {
     const int code = query_->Select("select n, m from soak_items" + row_);
     const auto& t = query_->ResultSet();
     if (code != 0 || t.RowCount() != 1) {
-      counts_.Fail(kOpReadBack, id_, "row not read after reconnecting: code " + std::to_string(code));
+      counts_.Fail(kOpReadBack, id_,
+                   "row not read after reconnecting: code " + std::to_string(code));
       return false;
     }
-    const int64_t n = t.Int(0, 0);
-    const int64_t m = t.Int(0, 1);
+    const int64_t n = t.Int(0, 0).value_or(-1);
+    const int64_t m = t.Int(0, 1).value_or(-1);
     if (n < n_ || n > n_ + unsureN_ || m < m_ || m > m_ + unsureM_) {
       counts_.Fail(kOpReadBack, id_,
                    "after reconnecting n " + std::to_string(n) + " m " + std::to_string(m) +

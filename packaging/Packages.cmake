@@ -67,7 +67,7 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_DEBIAN_MANAGER_PACKAGE_NAME scrivane-manager)
 set(CPACK_DEBIAN_MANAGER_PACKAGE_SECTION admin)
-set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server")
 set(CPACK_COMPONENT_MANAGER_DESCRIPTION
     "administrator's program of the Scrivane data service\nscrivanemgr starts and stops the service and edits its parameters,\ndatabase instances, user accounts and query schemes.")
 
