@@ -1,13 +1,19 @@
 // The union analysis against real data services: two staged branches (SQLite and
 // PostgreSQL), a closed port and a silent listener, each on a connection of its
 // own, the summary added up by key columns in list order.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "client/XmlQuery.h"
 #include "tests/workbench_ui/UnionBranches.h"
 #include "workbench/core/UnionAnalysisHandler.h"
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/reports/ReportWorkbook.h"
 
 using namespace scr;
 using State = TUnionServerRun::State;
@@ -39,6 +45,14 @@ class UnionAnalysisTest : public QObject {
       rows << cells.join("|");
     }
     return rows;
+  }
+
+  static QJsonObject Dump(const QString& file) {
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {SCR_SOURCE_DIR "/tests/workbench/fixtures/dump_workbook.py", file});
+    python.waitForFinished(60000);
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
   }
 
   static bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
@@ -107,6 +121,33 @@ class UnionAnalysisTest : public QObject {
     QVERIFY(handler.SummaryChart().drawn);
     QCOMPARE(handler.SummaryChart().points.size(), 3);
     QCOMPARE(handler.SummaryChart().points[0].value, 15.0);
+
+    // One workbook: the summary's sheet, then each server with a result in list
+    // order, each summing its own rows.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("union.xlsx");
+    const auto exported = handler.ExportSheets("2026-12-13 08:00:00");
+    std::vector<TReportSheet> sheets;
+    for (const auto& sheet : exported) sheets.push_back(sheet.sheet);
+    TExportControl control;
+    QVERIFY(TReportWorkbook(report).Write(sheets, file.toStdString(), control).ok);
+    const QJsonArray book = Dump(file)["sheets"].toArray();
+    QCOMPARE(book.size(), 3);
+    const struct {
+      const char* name;
+      const char* sumCell;
+      double sum;
+    } expectedSheets[] = {{"汇总数据", "B9", 105}, {"北京分部", "B8", 40}, {"上海分部", "B8", 65}};
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject sheet = book[i].toObject();
+      const QString name = QString::fromUtf8(expectedSheets[i].name);
+      QCOMPARE(sheet["name"].toString(), name);
+      const QJsonObject cells = sheet["cells"].toObject();
+      QCOMPARE(cells["A1"].toObject()["value"].toString(), name + "-销售汇总");
+      QVERIFY(!cells.contains("A3"));
+      QCOMPARE(cells[expectedSheets[i].sumCell].toObject()["value"].toDouble(),
+               expectedSheets[i].sum);
+    }
 
     // Again, with no conditions asked: the same summary.
     const ResultTable first = handler.Summary();

@@ -3,6 +3,7 @@
 #include "common/StringUtil.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/SummaryMerge.h"
+#include "workbench/reports/TableExportSource.h"
 
 namespace scr {
 
@@ -24,7 +25,7 @@ std::optional<std::string> UnknownKey(const std::string& keySetField, const Resu
 }  // namespace
 
 struct TUnionAnalysisHandler::Merged {
-  std::optional<ResultTable> table;
+  std::shared_ptr<const ResultTable> table;
   TChartData chart;
   QString problem;
   std::vector<QString> notes;
@@ -145,7 +146,7 @@ void TUnionAnalysisHandler::BuildSummary() {
             merged->notes[i] = QString::fromUtf8("列结构与汇总数据不同，未计入汇总");
         }
         if (merged->problem.isEmpty() && merge.HasSummary()) {
-          merged->table = merge.Table();
+          merged->table = std::make_shared<const ResultTable>(merge.Table());
           merged->chart = PrepareChartData(chart.chartType, chart.legend, chart.xField,
                                            chart.yField, *merged->table);
         }
@@ -162,6 +163,30 @@ void TUnionAnalysisHandler::TakeSummary(int generation, std::shared_ptr<Merged> 
   summaryProblem_ = merged->problem;
   notes_ = std::move(merged->notes);
   emit SummaryReady();
+}
+
+}  // namespace scr
+
+namespace scr {
+
+std::vector<TUnionAnalysisHandler::ExportSheet> TUnionAnalysisHandler::ExportSheets(
+    const std::string& printedAt) const {
+  std::vector<ExportSheet> sheets;
+  const std::string caption = report_ ? report_->reportcaption : std::string();
+  auto add = [&](const std::string& name, std::shared_ptr<const ResultTable> table,
+                 const TChartData* chart) {
+    auto source =
+        std::make_shared<TTableExportSource>(std::move(table), std::vector<TExportColumn>{});
+    sheets.push_back(
+        {{name, name + "-" + caption, printedAt, "", source.get(), {}}, source, chart});
+  };
+  if (summary_) add("汇总数据", summary_, &summaryChart_);
+  for (const auto& run : runs_) {
+    if (run->CurrentState() != TUnionServerRun::State::Done) continue;
+    // The table lives as long as the run that holds it.
+    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), &run->Chart());
+  }
+  return sheets;
 }
 
 }  // namespace scr

@@ -15,6 +15,7 @@
 #include "workbench/core/ChartData.h"
 #include "workbench/core/UnionServer.h"
 #include "workbench/core/UnionServerRun.h"
+#include "workbench/reports/ReportWorkbook.h"
 
 namespace scr {
 
@@ -60,10 +61,21 @@ class TUnionAnalysisHandler : public QObject {
 
   // Valid after SummaryReady: the summary (none when no server gave a result or a
   // key column is unknown), its chart and the problem shown instead.
-  bool HasSummary() const { return summary_.has_value(); }
+  bool HasSummary() const { return summary_ != nullptr; }
   const ResultTable& Summary() const { return *summary_; }
   const TChartData& SummaryChart() const { return summaryChart_; }
   const QString& SummaryProblem() const { return summaryProblem_; }
+
+  // One sheet of the union's workbook: the summary's ("汇总数据"), then every
+  // server's result in list order, each titled name + "-" + reportcaption with an
+  // empty condition line. chart is the result's chart (its picture is the
+  // caller's to draw); the source keeps the result alive while it is written.
+  struct ExportSheet {
+    TReportSheet sheet;
+    std::shared_ptr<const TExportSource> source;
+    const TChartData* chart = nullptr;
+  };
+  std::vector<ExportSheet> ExportSheets(const std::string& printedAt) const;
 
  signals:
   // A server's run started or finished; index in the list of the run.
@@ -91,7 +103,7 @@ class TUnionAnalysisHandler : public QObject {
   std::vector<std::optional<std::chrono::steady_clock::time_point>> ended_;
   std::vector<QString> notes_;
   bool summaryStarted_ = false;
-  std::optional<ResultTable> summary_;
+  std::shared_ptr<const ResultTable> summary_;
   TChartData summaryChart_;
   QString summaryProblem_;
 };
