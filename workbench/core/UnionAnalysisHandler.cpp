@@ -170,21 +170,24 @@ void TUnionAnalysisHandler::TakeSummary(int generation, std::shared_ptr<Merged> 
 namespace scr {
 
 std::vector<TUnionAnalysisHandler::ExportSheet> TUnionAnalysisHandler::ExportSheets(
-    const std::string& printedAt) const {
+    const std::string& printedAt, const PictureFn& picture) const {
   std::vector<ExportSheet> sheets;
   const std::string caption = report_ ? report_->reportcaption : std::string();
   auto add = [&](const std::string& name, std::shared_ptr<const ResultTable> table,
-                 const TChartData* chart) {
+                 const TChartData& chart, int index) {
     auto source =
         std::make_shared<TTableExportSource>(std::move(table), std::vector<TExportColumn>{});
+    std::string png = picture && chart.drawn ? picture(index, chart) : std::string();
     sheets.push_back(
-        {{name, name + "-" + caption, printedAt, "", source.get(), {}}, source, chart});
+        {{name, name + "-" + caption, printedAt, "", source.get(), std::move(png)}, source});
   };
-  if (summary_) add("汇总数据", summary_, &summaryChart_);
-  for (const auto& run : runs_) {
+  if (summary_) add("汇总数据", summary_, summaryChart_, kSummaryIndex);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const auto& run = runs_[i];
     if (run->CurrentState() != TUnionServerRun::State::Done) continue;
     // The table lives as long as the run that holds it.
-    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), &run->Chart());
+    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), run->Chart(),
+        static_cast<int>(i));
   }
   return sheets;
 }
