@@ -13,15 +13,6 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The first key name the result lacks, or nothing.
-std::optional<std::string> UnknownKey(const std::string& keySetField, const ResultTable& result) {
-  for (const std::string& piece : Split(keySetField, ",")) {
-    std::string name = Trim(piece);
-    if (!name.empty() && !result.FindColumn(name)) return name;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 struct TUnionAnalysisHandler::Merged {
@@ -136,14 +127,12 @@ void TUnionAnalysisHandler::BuildSummary() {
         for (size_t i = 0; i < runs.size(); ++i) {
           if (runs[i]->CurrentState() != TUnionServerRun::State::Done) continue;
           const ResultTable& result = runs[i]->Result();
-          if (!merge.HasSummary()) {
-            if (auto key = UnknownKey(keys, result)) {
-              merged->problem = "汇总键值字段不存在: " + FromUtf8(*key);
-              break;
-            }
+          if (result.ColumnCount() == 0 || merge.Merge(result)) continue;
+          if (!merge.KeyProblem().empty()) {
+            merged->problem = FromUtf8(merge.KeyProblem());
+            break;
           }
-          if (result.ColumnCount() > 0 && !merge.Merge(result, runs[i]->Server().name))
-            merged->notes[i] = QString::fromUtf8("列结构与汇总数据不同，未计入汇总");
+          merged->notes[i] = QString::fromUtf8("列结构与汇总数据不同，未计入汇总");
         }
         if (merged->problem.isEmpty() && merge.HasSummary()) {
           merged->table = std::make_shared<const ResultTable>(merge.Table());
