@@ -1,0 +1,206 @@
+// Language configuration: lookups fill the language file, forms take their
+// captions from it, and the traditional mode converts texts and fonts.
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/IniFile.h"
+#include "workbench/lang/Language.h"
+
+namespace fs = std::filesystem;
+using scr::IniFile;
+using scr::TLanguage;
+using scr::TWorkbenchFolders;
+
+class TLangTestForm : public QDialog {
+  Q_OBJECT
+ public:
+  TLangTestForm() {
+    setWindowTitle("测试窗体");
+    Make<QLabel>("lblName", "名称");
+    Make<QLabel>("LABEL_1", "不翻译");
+    Make<QPushButton>("btnOk", "确定(&O)");
+    Make<QCheckBox>("chkAll", "全部");
+    Make<QRadioButton>("rbOne", "单个");
+    auto* group = new QGroupBox("分组", this);
+    group->setObjectName("grpBox");
+    for (const char* name : {"gridA", "gridB"}) {
+      auto* grid = new QTableWidget(1, 2, this);
+      grid->setObjectName(name);
+      grid->setHorizontalHeaderLabels({"变量名称", QString(name)});
+    }
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu("文件");
+    file->setObjectName("mnuFile");
+    file->addAction("打开")->setObjectName("actOpen");
+    file->addAction("隐藏")->setObjectName("menu_hidden");
+    QMenu* skipped = bar->addMenu("跳过");
+    skipped->setObjectName("menu_tools");
+    skipped->addAction("内部")->setObjectName("actInner");
+    auto* popup = new QMenu(this);
+    popup->addAction("复制")->setObjectName("actCopy");
+  }
+  template <typename W>
+  W* Make(const char* name, const char* text) {
+    auto* w = new W(QString::fromUtf8(text), this);
+    w->setObjectName(name);
+    return w;
+  }
+  template <typename W>
+  W* Find(const char* name) {
+    return findChild<W*>(name);
+  }
+};
+
+class TstLanguage : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  fs::path home() const { return fs::path(dir.path().toStdString()) / "opt"; }
+  fs::path langFile() const { return home() / "lang" / "default.ini"; }
+  TWorkbenchFolders folders() const {
+    return TWorkbenchFolders(home(), fs::path(dir.path().toStdString()) / "user");
+  }
+  void Write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private slots:
+  void cleanup() { fs::remove_all(home()); }
+
+  void emptyFileIsFilledAndCaptionsStay() {
+    TLanguage language(folders(), "");
+    TLangTestForm form;
+    language.TranslateForm(&form);
+
+    QCOMPARE(form.windowTitle(), QString("测试窗体"));
+    QCOMPARE(form.Find<QPushButton>("btnOk")->text(), QString("确定(&O)"));
+    IniFile file(langFile());
+    QVERIFY(file.Existed());
+    const std::vector<std::string> keys = file.Keys("language");
+    const std::vector<std::string> expected = {"TLangTestForm.lblName",
+                                               "TLangTestForm.btnOk",
+                                               "TLangTestForm.chkAll.caption",
+                                               "TLangTestForm.rbOne.caption",
+                                               "TLangTestForm.grpBox.caption",
+                                               "TLangTestForm.QTableWidget.0.caption",
+                                               "TLangTestForm.QTableWidget.1.caption",
+                                               "TLangTestForm.mnuFile",
+                                               "TLangTestForm.actOpen",
+                                               "TLangTestForm.actCopy",
+                                               "TLangTestForm.caption",
+                                               "Application.caption"};
+    for (const auto& key : expected) QVERIFY2(file.ValueExists("language", key), key.c_str());
+    QCOMPARE(keys.size(), expected.size());  // LABEL_ and menu_ names added nothing
+    QCOMPARE(file.ReadString("language", "TLangTestForm.lblName"), std::string("名称"));
+  }
+
+  void fileTextsBecomeCaptions() {
+    Write(langFile(),
+          "[language]\r\n"
+          "TLangTestForm.caption=Test form\r\n"
+          "TLangTestForm.btnOk=&OK\r\n"
+          "TLangTestForm.chkAll.caption=All\r\n"
+          "TLangTestForm.LABEL_1=never\r\n"
+          "TLangTestForm.QTableWidget.1.caption=Second\r\n"
+          "TLangTestForm.actOpen=Open\r\n"
+          "TLangTestForm.actInner=never\r\n"
+          "TLangTestForm.actCopy=Copy\r\n");
+    TLanguage language(folders(), "");
+    TLangTestForm form;
+    language.TranslateForm(&form);
+    QCOMPARE(form.windowTitle(), QString("Test form"));
+    QCOMPARE(form.Find<QPushButton>("btnOk")->text(), QString("&OK"));
+    QCOMPARE(form.Find<QPushButton>("btnOk")->toolTip(), QString("&OK"));
+    QCOMPARE(form.Find<QCheckBox>("chkAll")->text(), QString("All"));
+    QCOMPARE(form.Find<QLabel>("LABEL_1")->text(), QString("不翻译"));
+    // Both grids are of one class, so they share the keys of their columns.
+    for (const char* grid : {"gridA", "gridB"})
+      QCOMPARE(form.Find<QTableWidget>(grid)->horizontalHeaderItem(1)->text(), QString("Second"));
+    QList<QAction*> actions = form.findChildren<QAction*>();
+    auto text = [&](const char* name) {
+      for (QAction* a : actions)
+        if (a->objectName() == name) return a->text();
+      return QString();
+    };
+    QCOMPARE(text("actOpen"), QString("Open"));
+    QCOMPARE(text("actInner"), QString("内部"));
+    QCOMPARE(text("actCopy"), QString("Copy"));
+    // A file read with CR LF keeps them when a missing key is added.
+    const std::string bytes = [&] {
+      std::ifstream in(langFile(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QVERIFY(bytes.find("TLangTestForm.lblName=\xC3\xFB\xB3\xC6\r\n") != std::string::npos);
+  }
+
+  void emptyValueIsRewrittenWithTheDefault() {
+    Write(langFile(), "[language]\r\nkey=\r\n");
+    TLanguage language(folders(), "");
+    QCOMPARE(language.LookupText("key", "默认"), QString("默认"));
+    QCOMPARE(IniFile(langFile()).ReadString("language", "key"), std::string("默认"));
+  }
+
+  void traditionalModeConverts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ascii") << "Quillbase Studio 1.0"
+                           << "Quillbase Studio 1.0";
+    QTest::newRow("simplified") << "数据服务管理工具"
+                                << "數據服務管理工具";
+    QTest::newRow("mixed") << "变量 name"
+                           << "變量 name";
+  }
+  void traditionalModeConverts() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    TLanguage language(folders(), "zh_tw");
+    QVERIFY(language.Traditional());
+    QCOMPARE(language.ToDisplayText(text), shown);
+    QCOMPARE(language.LookupText("k", text), shown);
+    // The file keeps the text as written.
+    QCOMPARE(QString::fromStdString(IniFile(langFile()).ReadString("language", "k")), text);
+  }
+
+  void traditionalModeSwitchesFonts() {
+    TLanguage language(folders(), "zh_tw");
+    TLangTestForm form;
+    language.TranslateForm(&form);
+    QCOMPARE(form.font().pointSize(), 9);
+    QCOMPARE(form.font().family(), TLanguage::TraditionalFont().family());
+    QCOMPARE(form.Find<QLabel>("lblName")->text(), QString("名稱"));
+    QCOMPARE(TLanguage(folders(), "zh_TW").Traditional(), false);  // exactly "zh_tw"
+  }
+
+  void languageFileOfTheGbFolderComesFirst() {
+    Write(home() / "lang" / "lang_gb" / "default.ini", "[language]\r\nk=gb\r\n");
+    Write(langFile(), "[language]\r\nk=plain\r\n");
+    TLanguage language(folders(), "");
+    QCOMPARE(language.LookupText("k", "x"), QString("gb"));
+    QCOMPARE(language.File(), home() / "lang" / "lang_gb" / "default.ini");
+  }
+
+  void unwritableInstallFolderWritesThePerUserFile() {
+    Write(home(), "a file where the install root should be");
+    TLanguage language(folders(), "");
+    QCOMPARE(language.LookupText("k", "值"), QString("值"));
+    const fs::path user = fs::path(dir.path().toStdString()) / "user" / "lang" / "default.ini";
+    QCOMPARE(IniFile(user).ReadString("language", "k"), std::string("值"));
+    QCOMPARE(language.File(), user);
+    fs::remove(home());
+  }
+};
+
+QTEST_MAIN(TstLanguage)
+#include "tst_Language.moc"

@@ -1,0 +1,36 @@
+#pragma once
+// What a report's chart shows, prepared from a result off the window's thread: the
+// kind of chart and one point per row, labelled with the X column's text and valued
+// with the Y column read as a number.
+#include <QString>
+#include <QVector>
+#include <string>
+
+#include "client/ResultTable.h"
+
+namespace scr {
+
+enum class TChartKind { None = 0, Line = 1, Pie = 2, Bar = 3 };
+
+struct TChartPoint {
+  QString label;
+  double value = 0;
+};
+
+struct TChartData {
+  TChartKind kind = TChartKind::None;
+  bool legend = false;
+  QString name;  // the Y column's name, shown in the legend
+  QVector<TChartPoint> points;
+  // False when nothing is to be drawn: no chart kind, an X or Y column not named, or
+  // named but missing from the result.
+  bool drawn = false;
+};
+
+// chartType: the report's charttype (0 none, 1 line, 2 pie, 3 bar; others none).
+// xField, yField: column names, compared without letter case. A null or a text
+// that is no number counts as 0.
+TChartData PrepareChartData(int chartType, bool legend, const std::string& xField,
+                            const std::string& yField, const ResultTable& data);
+
+}  // namespace scr
