@@ -11,6 +11,23 @@
 namespace scr {
 namespace {
 
+// A byte 0x80..0xFF that did not decode, as U+DC00 + byte in three UTF-8 bytes.
+size_t EscapeByte(unsigned char byte, char* out) {
+  const unsigned code = 0xDC00u + byte;
+  out[0] = static_cast<char>(0xE0 | (code >> 12));
+  out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return 3;
+}
+
+// Length of the escape form at text[i] (3), or 0 when there is none.
+size_t EscapeAt(std::string_view text, size_t i) {
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xED) return 0;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  const auto third = static_cast<unsigned char>(text[i + 2]);
+  return (second == 0xB2 || second == 0xB3) && (third & 0xC0) == 0x80 ? 3 : 0;
+}
+
 // One iconv descriptor per direction and thread: a descriptor holds shift state
 // and must not be shared between threads.
 class Converter {
@@ -24,7 +41,8 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   // Converts text; an invalid or truncated input sequence costs one input byte
-  // and puts `replacement` into the output. ASCII is the same in both encodings,
+  // and puts `replacement` into the output (or, when `replacement` is empty, the
+  // byte's escape form, see EscapeByte). ASCII is the same in both encodings,
   // so runs of it are copied and only the stretches between them go through
   // iconv (a large package is mostly ASCII markup). gbInput: the text is GB18030,
   // whose two- and four-byte characters may end in ASCII bytes.
@@ -89,8 +107,12 @@ class Converter {
         out.resize(out.size() * 2);
       } else if (errno == EILSEQ || errno == EINVAL) {
         if (out.size() - used < replacement.size() + 8) out.resize(out.size() * 2);
-        std::memcpy(out.data() + used, replacement.data(), replacement.size());
-        used += replacement.size();
+        if (replacement.empty()) {
+          used += EscapeByte(static_cast<unsigned char>(*in), out.data() + used);
+        } else {
+          std::memcpy(out.data() + used, replacement.data(), replacement.size());
+          used += replacement.size();
+        }
         ++in;
         --inLeft;
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -131,6 +153,32 @@ std::string Gb18030ToUtf8(std::string_view gb) {
   if (IsAscii(gb)) return std::string(gb);
   thread_local Converter conv("UTF-8", "GB18030");
   return conv.Run(gb, "\xEF\xBF\xBD", true);
+}
+
+}  // namespace scr
+
+namespace scr {
+
+std::string Gb18030ToUtf8Lossless(std::string_view gb) {
+  if (IsAscii(gb)) return std::string(gb);
+  thread_local Converter conv("UTF-8", "GB18030");
+  return conv.Run(gb, {}, true);
+}
+
+std::string Utf8ToGb18030Lossless(std::string_view utf8) {
+  std::string out;
+  size_t from = 0;
+  for (size_t i = utf8.find('\xED'); i != std::string_view::npos; i = utf8.find('\xED', i + 1)) {
+    if (EscapeAt(utf8, i) == 0) continue;
+    out += Utf8ToGb18030(utf8.substr(from, i - from));
+    const unsigned code = ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                          (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+    out += static_cast<char>(code & 0xFF);
+    from = i + 3;
+    i += 2;
+  }
+  out += Utf8ToGb18030(utf8.substr(from));
+  return out;
 }
 
 }  // namespace scr

@@ -59,6 +59,29 @@ TEST(TextCodec, LongMixedTextRoundTrips) {
   EXPECT_EQ(Gb18030ToUtf8(Utf8ToGb18030(text)), text);
 }
 
+// Stored files written back byte for byte: bytes that do not decode survive the
+// round trip, while valid characters around them convert as usual.
+TEST(TextCodec, LosslessFormsKeepBytesThatDoNotDecode) {
+  const std::string cases[] = {
+      "plain",
+      "\xCA\xFD\xBE\xDD",  // 数据
+      "a\xFF"
+      "b",                     // never a GB18030 byte
+      "\x80\xCA\xFD",          // invalid lead byte before a character
+      "\xCA\xFD\xCA",          // cut half at the end
+      "x=\"\x81\"\" y",        // lead byte followed by a quote
+      "\x94\x39\xFC\x36\xFE",  // four-byte character, then a stray byte
+  };
+  for (const auto& gb : cases) {
+    SCOPED_TRACE(gb);
+    EXPECT_EQ(Utf8ToGb18030Lossless(Gb18030ToUtf8Lossless(gb)), gb);
+  }
+  EXPECT_EQ(Gb18030ToUtf8Lossless("\xCA\xFD\xFF"), "数\xED\xB3\xBF");
+  EXPECT_EQ(Utf8ToGb18030Lossless("数据"), Utf8ToGb18030("数据"));
+  // Text that merely resembles the escape form is not valid UTF-8 and is replaced.
+  EXPECT_EQ(Utf8ToGb18030Lossless("\xED\xA0\x80"), "???");
+}
+
 TEST(TextCodec, ThreadsConvertAtTheSameTime) {
   const std::string text = "服务已启动... 数据服务管理工具";
   std::vector<std::thread> threads;
