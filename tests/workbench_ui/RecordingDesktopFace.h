@@ -13,12 +13,10 @@ class RecordingDesktopFace : public TDesktopFace {
  public:
   QStringList messages;
   QStringList questions;
-  std::deque<bool> answers;  // empty: "no"
+  std::deque<bool> answers;   // empty: "no"
   std::deque<QString> files;  // empty: cancelled
 
-  void ShowMessage(const QString& text, TMessageKind, const QString&) override {
-    messages << text;
-  }
+  void ShowMessage(const QString& text, TMessageKind, const QString&) override { messages << text; }
   bool Ask(const QString& text, const QString&, bool) override {
     questions << text;
     if (answers.empty()) return false;

@@ -60,12 +60,18 @@ class ReportPasswordTest : public QObject {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no key, empty typed") << "-" << "" << true << true << "";
-    QTest::newRow("no key, text typed") << "-" << "x" << true << false << "您输入的密码不正确!";
-    QTest::newRow("exact") << "Abc 1" << "Abc 1" << true << true << "";
-    QTest::newRow("case counts") << "Abc" << "abc" << true << false << "您输入的密码不正确!";
-    QTest::newRow("no trimming") << "Abc" << "Abc " << true << false << "您输入的密码不正确!";
-    QTest::newRow("cancel") << "Abc" << "Abc" << false << false << "";
+    QTest::newRow("no key, empty typed") << "-"
+                                         << "" << true << true << "";
+    QTest::newRow("no key, text typed") << "-"
+                                        << "x" << true << false << "您输入的密码不正确!";
+    QTest::newRow("exact") << "Abc 1"
+                           << "Abc 1" << true << true << "";
+    QTest::newRow("case counts") << "Abc"
+                                 << "abc" << true << false << "您输入的密码不正确!";
+    QTest::newRow("no trimming") << "Abc"
+                                 << "Abc " << true << false << "您输入的密码不正确!";
+    QTest::newRow("cancel") << "Abc"
+                            << "Abc" << false << false << "";
   }
   void entryCheck() {
     QFETCH(QString, stored);
@@ -85,12 +91,31 @@ class ReportPasswordTest : public QObject {
     QTest::addColumn<QString>("fresh");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("message");
-    QTest::newRow("first password") << "-" << "" << "p1" << "p1" << "";
-    QTest::newRow("empty original refused once set")
-        << "p1" << "" << "p2" << "p2" << "您输入的原始密码不正确！";
-    QTest::newRow("repeat differs") << "p1" << "p1" << "p2" << "p3" << "您两次输入的密码不一致！";
-    QTest::newRow("change") << "p1" << "p1" << "p2" << "p2" << "";
-    QTest::newRow("back to empty") << "p1" << "p1" << "" << "" << "";
+    QTest::newRow("first password") << "-"
+                                    << ""
+                                    << "p1"
+                                    << "p1"
+                                    << "";
+    QTest::newRow("empty original refused once set") << "p1"
+                                                     << ""
+                                                     << "p2"
+                                                     << "p2"
+                                                     << "您输入的原始密码不正确！";
+    QTest::newRow("repeat differs") << "p1"
+                                    << "p1"
+                                    << "p2"
+                                    << "p3"
+                                    << "您两次输入的密码不一致！";
+    QTest::newRow("change") << "p1"
+                            << "p1"
+                            << "p2"
+                            << "p2"
+                            << "";
+    QTest::newRow("back to empty") << "p1"
+                                   << "p1"
+                                   << ""
+                                   << ""
+                                   << "";
   }
   void change() {
     QFETCH(QString, stored);

@@ -6,7 +6,9 @@
 
 namespace scr {
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 }  // namespace
 
 bool TConditionValues::HoldsValue(int kind) {
@@ -15,9 +17,9 @@ bool TConditionValues::HoldsValue(int kind) {
 
 QDate TConditionValues::ParseDate(const QString& text) {
   const QString trimmed = text.trimmed();
-  for (const QString& format :
-       {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy/M/d"),
-        QLocale().dateFormat(QLocale::ShortFormat), QLocale::system().dateFormat(QLocale::ShortFormat)}) {
+  for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy/M/d"),
+                                QLocale().dateFormat(QLocale::ShortFormat),
+                                QLocale::system().dateFormat(QLocale::ShortFormat)}) {
     const QDate date = QDate::fromString(trimmed, format);
     if (date.isValid()) return date;
   }
@@ -36,29 +38,37 @@ QString TConditionValues::NumberText(const QString& typed) {
 QString TConditionValues::Initial(const TReportDetail& c, QDate today) {
   const QString paravalue = Q(c.paravalue);
   switch (c.Kind()) {
-    case kKindNumber: return paravalue.isEmpty() ? QStringLiteral("0") : paravalue;
+    case kKindNumber:
+      return paravalue.isEmpty() ? QStringLiteral("0") : paravalue;
     case kKindDate: {
       const QDate date = ParseDate(paravalue);
       return date.isValid() ? paravalue : DateText(today);
     }
-    case kKindCheck: return paravalue == Q(c.yesvalue) ? Q(c.yesvalue) : Q(c.novalue);
-    default: return paravalue;
+    case kKindCheck:
+      return paravalue == Q(c.yesvalue) ? Q(c.yesvalue) : Q(c.novalue);
+    default:
+      return paravalue;
   }
 }
 
 QString TConditionValues::Cleared(const TReportDetail& c, QDate today) {
   switch (c.Kind()) {
-    case kKindNumber: return QStringLiteral("0");
-    case kKindDate: return DateText(today);
-    case kKindCheck: return Q(c.novalue);
-    default: return {};
+    case kKindNumber:
+      return QStringLiteral("0");
+    case kKindDate:
+      return DateText(today);
+    case kKindCheck:
+      return Q(c.novalue);
+    default:
+      return {};
   }
 }
 
 QString TConditionValues::RequiredMessage(const TReportDefine& report) {
   for (const TReportDetail& c : report.conditions) {
     if (!HoldsValue(c.Kind()) || c.allownull) continue;
-    if (Q(c.currentValue).trimmed().isEmpty()) return Q(c.paraname) + QStringLiteral("的值不能为空!");
+    if (Q(c.currentValue).trimmed().isEmpty())
+      return Q(c.paraname) + QStringLiteral("的值不能为空!");
   }
   return {};
 }

@@ -16,8 +16,7 @@ class TReportPassword {
   // Exact comparison: letter case counts, nothing is trimmed.
   bool Matches(const QString& typed) const { return typed == Stored(); }
   // The message that refuses a change, empty when the change may be made.
-  QString CheckChange(const QString& original, const QString& fresh,
-                      const QString& repeat) const;
+  QString CheckChange(const QString& original, const QString& fresh, const QString& repeat) const;
   // Writes the new password; the file keeps mode 0600 since it holds it in the clear.
   bool Store(const QString& password) const;
 

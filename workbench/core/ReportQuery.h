@@ -3,23 +3,34 @@
 // thread of the connection it belongs to, and its answer comes back to the
 // window's thread. The runner never waits for an answer on the window's thread.
 #include <QObject>
-#include <QPointer>
 #include <functional>
-#include <memory>
+#include <string>
+
+#include "client/ResultTable.h"
 
 namespace scr {
 
-class TXmlQuery;
+enum class TReportRequest {
+  kSelect,         // rows of a drop-down list
+  kSelectPackage,  // rows of the lookup grid, of a report run
+  kExecSql,        // a statement without rows (after-script, command statements)
+};
+
+struct TQueryAnswer {
+  int code = 0;       // 0: success
+  std::string error;  // the service's error text on failure
+  ResultTable table;  // the rows of a successful select
+};
 
 class TReportQuery {
  public:
-  using Job = std::function<void(TXmlQuery& query)>;
+  using Done = std::function<void(TQueryAnswer& answer)>;
 
   virtual ~TReportQuery() = default;
-  // Runs job with this runner's query object on the request thread; then done on
-  // the thread of context, unless context is gone by then.
-  virtual void Run(Job job, QObject* context, std::function<void()> done) = 0;
-  // Drops this runner's waiting requests and aborts its running one.
+  // Sends sql as the request on the request thread; then done on the thread of
+  // context, unless context is gone by then. Requests run in the order given.
+  virtual void Request(TReportRequest request, std::string sql, QObject* context, Done done) = 0;
+  // Drops this query's waiting requests and aborts its running one.
   virtual void Cancel() = 0;
 };
 

@@ -64,15 +64,13 @@ std::vector<TConditionPlaces> TConditionLayout::DesignerPlaces(const TReportDefi
   int y = kStart;
   for (const TReportDetail& c : report.conditions) {
     TConditionPlaces p;
-    p.label = c.labelleft != 0
-                  ? TPlace{c.labelleft, c.labeltop, c.lblwidth != 0 ? c.lblwidth : kLabelWidth,
-                           kRowHeight}
-                  : TPlace{kStart, y, kLabelWidth, kRowHeight};
+    p.label = c.labelleft != 0 ? TPlace{c.labelleft, c.labeltop,
+                                        c.lblwidth != 0 ? c.lblwidth : kLabelWidth, kRowHeight}
+                               : TPlace{kStart, y, kLabelWidth, kRowHeight};
     p.control = c.ctrlleft != 0 ? TPlace{c.ctrlleft, c.ctrltop, ControlWidth(c), ControlHeight(c)}
                                 : TPlace{kControlLeft, y, ControlWidth(c), ControlHeight(c)};
-    p.tip = c.tipwidth != 0
-                ? TPlace{c.tipleft, c.tiptop, c.tipwidth, kRowHeight}
-                : TPlace{kControlLeft + ControlWidth(c) + 2, y, kTipWidth, kRowHeight};
+    p.tip = c.tipwidth != 0 ? TPlace{c.tipleft, c.tiptop, c.tipwidth, kRowHeight}
+                            : TPlace{kControlLeft + ControlWidth(c) + 2, y, kTipWidth, kRowHeight};
     places.push_back(p);
     y += RowAdvance(c);
   }

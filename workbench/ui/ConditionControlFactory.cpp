@@ -79,9 +79,9 @@ QWidget* TConditionControlFactory::Create(const TReportDetail& c, const QColor& 
       break;
     case kKindLookup: {
       auto* edit = new QLineEdit(parent);
-      QAction* button = edit->addAction(
-          edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-          QLineEdit::TrailingPosition);
+      QAction* button =
+          edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                          QLineEdit::TrailingPosition);
       button->setObjectName(QStringLiteral("lookupButton"));
       control = edit;
       break;

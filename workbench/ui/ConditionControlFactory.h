@@ -14,8 +14,7 @@ class TConditionControlFactory {
   // The pale yellow of the value controls.
   static QColor ValueColor() { return QColor(0xFF, 0xFF, 0xBF); }
   // nullptr for a kind outside 0 to 9.
-  static QWidget* Create(const TReportDetail& condition, const QColor& background,
-                         QWidget* parent);
+  static QWidget* Create(const TReportDetail& condition, const QColor& background, QWidget* parent);
 };
 
 }  // namespace scr

@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kMargin = 12;  // room around the panel for its grips
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // The panel: a dotted grid every 10 pixels.
 class TGridPanel : public QWidget {
@@ -44,16 +46,21 @@ class TGridPanel : public QWidget {
 
 QWidget* StandIn(const TReportDetail& c, QWidget* parent) {
   switch (c.Kind()) {
-    case kKindText: return new QLineEdit(parent);
+    case kKindText:
+      return new QLineEdit(parent);
     case kKindNumber: {
       auto* edit = new QLineEdit(parent);
       edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       return edit;
     }
-    case kKindDate: return new QDateEdit(QDate::currentDate(), parent);
-    case kKindCheck: return new QCheckBox(Q(c.paraname), parent);
-    case kKindLookup: return new QLineEdit(Q(c.paravalue), parent);
-    case kKindMemo: return new QPlainTextEdit(Q(c.paravalue), parent);
+    case kKindDate:
+      return new QDateEdit(QDate::currentDate(), parent);
+    case kKindCheck:
+      return new QCheckBox(Q(c.paraname), parent);
+    case kKindLookup:
+      return new QLineEdit(Q(c.paravalue), parent);
+    case kKindMemo:
+      return new QPlainTextEdit(Q(c.paravalue), parent);
     case kKindLine: {
       auto* line = new QFrame(parent);
       line->setFrameShape(QFrame::Box);
@@ -89,7 +96,9 @@ TPlace PlaceOf(const QWidget* widget) {
 }  // namespace
 
 TFieldPosCustomDialog::TFieldPosCustomDialog(const TReportDefine& report, QWidget* parent)
-    : QDialog(parent), container_(new QWidget), panel_(new TGridPanel(container_)),
+    : QDialog(parent),
+      container_(new QWidget),
+      panel_(new TGridPanel(container_)),
       handle_(new TMoveResizeHandle(container_)) {
   setObjectName(QStringLiteral("FieldPosCustomDialog"));
   setWindowTitle(Q(report.reportcaption));
@@ -161,8 +170,9 @@ bool TFieldPosCustomDialog::eventFilter(QObject* watched, QEvent* event) {
   if (widget == panel_) {
     if (press) {
       handle_->Attach(panel_, false);
-      handle_->SetLimits(QSize(TConditionLayout::kMinPanelWidth, TConditionLayout::kMinPanelHeight),
-                         QSize(TConditionLayout::kMaxPanelWidth, TConditionLayout::kMaxPanelHeight));
+      handle_->SetLimits(
+          QSize(TConditionLayout::kMinPanelWidth, TConditionLayout::kMinPanelHeight),
+          QSize(TConditionLayout::kMaxPanelWidth, TConditionLayout::kMaxPanelHeight));
     }
     return false;
   }
@@ -184,6 +194,8 @@ std::vector<TConditionPlaces> TFieldPosCustomDialog::Places() const {
   return places;
 }
 
-QSize TFieldPosCustomDialog::PanelSize() const { return panel_->size(); }
+QSize TFieldPosCustomDialog::PanelSize() const {
+  return panel_->size();
+}
 
 }  // namespace scr

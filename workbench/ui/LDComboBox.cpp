@@ -8,10 +8,15 @@ namespace {
 
 constexpr int kSearchCodeRole = Qt::UserRole + 1;
 
-bool IsSearchKey(const QString& text) {
-  if (text.size() != 1) return false;
-  const QChar c = text.front();
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+// The character a letter or digit key adds to the search: letters in upper case,
+// whatever the shift state; nothing for other keys.
+QString SearchChar(const QKeyEvent* event) {
+  const int key = event->key();
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
+    return QString(QChar(key));
+  }
+  return {};
 }
 
 }  // namespace
@@ -36,7 +41,9 @@ QString TLDComboBox::Value() const {
   return itemText(currentIndex());
 }
 
-void TLDComboBox::SelectText(const QString& text) { setCurrentIndex(findText(text)); }
+void TLDComboBox::SelectText(const QString& text) {
+  setCurrentIndex(findText(text));
+}
 
 void TLDComboBox::ClearSelection() {
   setCurrentIndex(-1);
@@ -46,7 +53,7 @@ void TLDComboBox::ClearSelection() {
 
 void TLDComboBox::keyPressEvent(QKeyEvent* event) {
   // A list-only box would otherwise search its shown texts by itself.
-  if (!isEditable() && IsSearchKey(event->text())) return;
+  if (!isEditable() && !SearchChar(event).isEmpty()) return;
   QComboBox::keyPressEvent(event);
 }
 
@@ -58,8 +65,9 @@ void TLDComboBox::keyReleaseEvent(QKeyEvent* event) {
     buffer_.chop(1);
     return;
   }
-  if (!IsSearchKey(event->text())) return;
-  buffer_ += event->text();
+  const QString added = SearchChar(event);
+  if (added.isEmpty()) return;
+  buffer_ += added;
   if (Search()) emit Changed();
 }
 

@@ -59,7 +59,6 @@ TLookupPopup::TLookupPopup(QWidget* parent)
   resize(420, 240);
 }
 
-
 void TLookupPopup::Reset() {
   search_.clear();
   lblSearch_->clear();
@@ -77,7 +76,8 @@ void TLookupPopup::ShowResult(const ResultTable& table, QPoint at, const QString
     QList<QStandardItem*> items;
     for (size_t column = 0; column < table.ColumnCount(); ++column) {
       const std::string_view text = table.Text(row, column);
-      items << new QStandardItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+      items << new QStandardItem(
+          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
     model_->appendRow(items);
   }
@@ -102,8 +102,7 @@ int TLookupPopup::CurrentRow() const {
 void TLookupPopup::Pick() {
   const int row = CurrentRow();
   if (row < 0) return;
-  const QString value =
-      valColumn_ >= 0 ? model_->item(row, valColumn_)->text() : QString();
+  const QString value = valColumn_ >= 0 ? model_->item(row, valColumn_)->text() : QString();
   hide();
   emit Picked(value);
 }

@@ -8,9 +8,8 @@
 
 namespace scr {
 namespace {
-constexpr std::array kGrips = {TGrip::TopLeft, TGrip::Top,         TGrip::TopRight,
-                               TGrip::Right,   TGrip::BottomRight, TGrip::Bottom,
-                               TGrip::BottomLeft, TGrip::Left};
+constexpr std::array kGrips = {TGrip::TopLeft,     TGrip::Top,    TGrip::TopRight,   TGrip::Right,
+                               TGrip::BottomRight, TGrip::Bottom, TGrip::BottomLeft, TGrip::Left};
 constexpr int kHalf = TMoveResizeHandle::kGrip / 2;
 
 Qt::CursorShape CursorOf(TGrip grip) {
@@ -72,15 +71,32 @@ QRect TMoveResizeHandle::GripRect(TGrip grip) const {
   const int cx = (width() - kGrip) / 2, cy = (height() - kGrip) / 2;
   QPoint at;
   switch (grip) {
-    case TGrip::TopLeft: at = {l, t}; break;
-    case TGrip::Top: at = {cx, t}; break;
-    case TGrip::TopRight: at = {r, t}; break;
-    case TGrip::Right: at = {r, cy}; break;
-    case TGrip::BottomRight: at = {r, b}; break;
-    case TGrip::Bottom: at = {cx, b}; break;
-    case TGrip::BottomLeft: at = {l, b}; break;
-    case TGrip::Left: at = {l, cy}; break;
-    case TGrip::Body: return rect();
+    case TGrip::TopLeft:
+      at = {l, t};
+      break;
+    case TGrip::Top:
+      at = {cx, t};
+      break;
+    case TGrip::TopRight:
+      at = {r, t};
+      break;
+    case TGrip::Right:
+      at = {r, cy};
+      break;
+    case TGrip::BottomRight:
+      at = {r, b};
+      break;
+    case TGrip::Bottom:
+      at = {cx, b};
+      break;
+    case TGrip::BottomLeft:
+      at = {l, b};
+      break;
+    case TGrip::Left:
+      at = {l, cy};
+      break;
+    case TGrip::Body:
+      return rect();
   }
   return QRect(at, QSize(kGrip, kGrip));
 }
@@ -123,21 +139,33 @@ void TMoveResizeHandle::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const bool snap = !(event->modifiers() & Qt::AltModifier);
-  Apply(TRectTracker::Drag(pressRect_, grip_, event->globalPosition().toPoint() - pressPoint_,
-                           snap));
+  Apply(
+      TRectTracker::Drag(pressRect_, grip_, event->globalPosition().toPoint() - pressPoint_, snap));
 }
 
-void TMoveResizeHandle::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void TMoveResizeHandle::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+}
 
 void TMoveResizeHandle::keyPressEvent(QKeyEvent* event) {
   if (target_ == nullptr) return;
   int dx = 0, dy = 0;
   switch (event->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      dx = -1;
+      break;
+    case Qt::Key_Right:
+      dx = 1;
+      break;
+    case Qt::Key_Up:
+      dy = -1;
+      break;
+    case Qt::Key_Down:
+      dy = 1;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   const bool resize = event->modifiers() & Qt::ShiftModifier;
   if (!resize && !movable_) return;

@@ -24,6 +24,8 @@ TPwdDialog::TPwdDialog(QWidget* parent) : QDialog(parent), edtPassword_(new QLin
   setMinimumWidth(280);
 }
 
-QString TPwdDialog::Password() const { return edtPassword_->text(); }
+QString TPwdDialog::Password() const {
+  return edtPassword_->text();
+}
 
 }  // namespace scr

@@ -75,7 +75,9 @@ bool TReportConditionDialog::ShowDialog(bool modal) {
   return false;
 }
 
-void TReportConditionDialog::SetRunning(bool running) { btnExecute_->setEnabled(!running); }
+void TReportConditionDialog::SetRunning(bool running) {
+  btnExecute_->setEnabled(!running);
+}
 
 void TReportConditionDialog::BtnExecuteClick() {
   if (!btnExecute_->isEnabled()) return;

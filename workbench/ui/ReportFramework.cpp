@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "client/ResultTable.h"
-#include "client/XmlQuery.h"
 #include "workbench/core/ConditionValues.h"
 #include "workbench/core/DesktopFace.h"
 #include "workbench/core/ReportQuery.h"
@@ -25,7 +24,9 @@ namespace {
 
 const char* const kJunctionIndex = "junctionIndex";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 void Place(QWidget* widget, const TPlace& place) {
   widget->setGeometry(place.left, place.top, place.width, place.height);
@@ -152,25 +153,21 @@ void TReportFramework::LoadLists() {
     if (kind != kKindDropDown && kind != kKindPickList) continue;
     const std::string sql = junction->Condition().advalueid;
     if (query_ == nullptr || sql.empty()) continue;
-    auto rows = std::make_shared<std::vector<std::pair<QString, QString>>>();
     ++pendingLists_;
-    query_->Run(
-        [sql, rows](TXmlQuery& query) {
-          if (query.Select(sql) != 0) return;
-          const ResultTable& table = query.ResultSet();
-          for (size_t row = 0; row < table.RowCount(); ++row) {
-            const auto text = [&](size_t column) {
-              if (column >= table.ColumnCount()) return QString();
-              const std::string_view cell = table.Text(row, column);
-              return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
-            };
-            rows->emplace_back(text(0), text(1));
-          }
-        },
-        junction, [this, junction, rows] {
-          junction->SetItems(*rows);
-          ListDone();
-        });
+    query_->Request(TReportRequest::kSelect, sql, junction, [this, junction](TQueryAnswer& answer) {
+      std::vector<std::pair<QString, QString>> rows;
+      const ResultTable& table = answer.table;
+      for (size_t row = 0; answer.code == 0 && row < table.RowCount(); ++row) {
+        const auto text = [&](size_t column) {
+          if (column >= table.ColumnCount()) return QString();
+          const std::string_view cell = table.Text(row, column);
+          return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+        };
+        rows.emplace_back(text(0), text(1));
+      }
+      junction->SetItems(rows);
+      ListDone();
+    });
   }
   if (pendingLists_ > 0) {
     dialog_->SetRunning(true);
@@ -255,19 +252,18 @@ void TReportFramework::RunAfterScript() {
   for (std::string& statement : splitter_(report_->afterscript)) {
     if (!statement.empty()) statements.push_back(std::move(statement));
   }
-  auto errors = std::make_shared<QStringList>();
-  const int count = static_cast<int>(statements.size());
-  query_->Run(
-      [statements, errors](TXmlQuery& query) {
-        for (const std::string& statement : statements) {
-          if (query.ExecSql(statement) != 0) *errors << Q(query.Result().errorText);
-        }
-      },
-      this, [this, errors, count] {
-        for (const QString& error : *errors)
-          face_.ShowMessage(QStringLiteral("后置任务执行错误: ") + error, TMessageKind::Error);
-        emit AfterScriptDone(count);
-      });
+  auto left = std::make_shared<int>(static_cast<int>(statements.size()));
+  const int count = *left;
+  for (std::string& statement : statements) {
+    query_->Request(TReportRequest::kExecSql, std::move(statement), this,
+                    [this, left, count](TQueryAnswer& answer) {
+                      if (answer.code != 0) {
+                        face_.ShowMessage(QStringLiteral("后置任务执行错误: ") + Q(answer.error),
+                                          TMessageKind::Error);
+                      }
+                      if (--*left == 0) emit AfterScriptDone(count);
+                    });
+  }
 }
 
 void TReportFramework::OpenLookup(TUIJunction* junction) {
@@ -289,17 +285,15 @@ void TReportFramework::OpenLookup(TUIJunction* junction) {
   lookupScript.script = c.advalueid;
   for (const TReportDetail& condition : report_->conditions) lookupScript.AddCondition(condition);
   const std::string sql = composer_(lookupScript, nullptr);
-  auto table = std::make_shared<ResultTable>();
   QWidget* control = junction->Control();
-  query_->Run(
-      [sql, table](TXmlQuery& query) {
-        if (query.SelectPackage(sql) == 0) *table = std::move(query.PackageSet());
-      },
-      control, [this, table, control, c] {
-        if (lookup_ == nullptr || table->ColumnCount() == 0) return;
-        lookup_->ShowResult(*table, control->mapToGlobal(QPoint(0, control->height())),
-                            Q(c.capfield), Q(c.valfield));
-      });
+  const QString capfield = Q(c.capfield), valfield = Q(c.valfield);
+  query_->Request(TReportRequest::kSelectPackage, sql, control,
+                  [this, control, capfield, valfield](TQueryAnswer& answer) {
+                    if (lookup_ == nullptr || answer.code != 0) return;
+                    lookup_->ShowResult(answer.table,
+                                        control->mapToGlobal(QPoint(0, control->height())),
+                                        capfield, valfield);
+                  });
 }
 
 void TReportFramework::FocusNext(int junctionIndex) {

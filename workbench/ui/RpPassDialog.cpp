@@ -38,7 +38,9 @@ TrpPassDialog::TrpPassDialog(Check check, Refuse refuse, QWidget* parent)
   setMinimumWidth(300);
 }
 
-QString TrpPassDialog::NewPassword() const { return edtRepeat_->text(); }
+QString TrpPassDialog::NewPassword() const {
+  return edtRepeat_->text();
+}
 
 void TrpPassDialog::BtnOkClick() {
   const QString refusal = check_(edtOriginal_->text(), edtNew_->text(), edtRepeat_->text());

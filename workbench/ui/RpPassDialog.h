@@ -13,8 +13,8 @@ class TrpPassDialog : public QDialog {
   Q_OBJECT
  public:
   // Returns the message that refuses the change, empty to accept it.
-  using Check = std::function<QString(const QString& original, const QString& fresh,
-                                       const QString& repeat)>;
+  using Check =
+      std::function<QString(const QString& original, const QString& fresh, const QString& repeat)>;
   // Shows a refusal to the person at the screen.
   using Refuse = std::function<void(const QString& message)>;
 

@@ -9,20 +9,34 @@ namespace {
 // System colour indexes of the stored values, mapped to palette roles.
 QPalette::ColorRole RoleOf(int index) {
   switch (index) {
-    case 5: return QPalette::Base;               // window background
-    case 6: return QPalette::Mid;                // window frame
-    case 7: return QPalette::Text;               // window text
-    case 8: return QPalette::Text;               // menu text
-    case 9: return QPalette::HighlightedText;    // caption text
-    case 13: return QPalette::Highlight;         // highlight
-    case 14: return QPalette::HighlightedText;   // highlight text
-    case 15: return QPalette::Button;            // button face
-    case 16: return QPalette::Dark;              // button shadow
-    case 18: return QPalette::ButtonText;        // button text
-    case 20: return QPalette::Light;             // button highlight
-    case 23: return QPalette::ToolTipText;       // info text
-    case 24: return QPalette::ToolTipBase;       // info background
-    default: return QPalette::Window;
+    case 5:
+      return QPalette::Base;  // window background
+    case 6:
+      return QPalette::Mid;  // window frame
+    case 7:
+      return QPalette::Text;  // window text
+    case 8:
+      return QPalette::Text;  // menu text
+    case 9:
+      return QPalette::HighlightedText;  // caption text
+    case 13:
+      return QPalette::Highlight;  // highlight
+    case 14:
+      return QPalette::HighlightedText;  // highlight text
+    case 15:
+      return QPalette::Button;  // button face
+    case 16:
+      return QPalette::Dark;  // button shadow
+    case 18:
+      return QPalette::ButtonText;  // button text
+    case 20:
+      return QPalette::Light;  // button highlight
+    case 23:
+      return QPalette::ToolTipText;  // info text
+    case 24:
+      return QPalette::ToolTipBase;  // info background
+    default:
+      return QPalette::Window;
   }
 }
 

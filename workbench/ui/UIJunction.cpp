@@ -15,7 +15,9 @@
 namespace scr {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 // Multi-line texts keep CR LF in the report; the editor shows plain line breaks.
 QString ToEditor(const std::string& text) {
   return Q(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -32,7 +34,9 @@ TUIJunction::TUIJunction(QWidget* control, int id, TReportDetail& condition)
   Bind();
 }
 
-void TUIJunction::Store(const QString& value) { condition_.currentValue = value.toStdString(); }
+void TUIJunction::Store(const QString& value) {
+  condition_.currentValue = value.toStdString();
+}
 
 void TUIJunction::Bind() {
   switch (kind_) {
@@ -57,9 +61,8 @@ void TUIJunction::Bind() {
               [this](QDate date) { Store(TConditionValues::DateText(date)); });
       break;
     case kKindCheck:
-      connect(qobject_cast<QCheckBox*>(control_), &QCheckBox::toggled, this, [this](bool on) {
-        Store(Q(on ? condition_.yesvalue : condition_.novalue));
-      });
+      connect(qobject_cast<QCheckBox*>(control_), &QCheckBox::toggled, this,
+              [this](bool on) { Store(Q(on ? condition_.yesvalue : condition_.novalue)); });
       break;
     case kKindDropDown:
     case kKindPickList: {
@@ -69,10 +72,9 @@ void TUIJunction::Bind() {
       break;
     }
     case kKindMemo:
-      connect(qobject_cast<QPlainTextEdit*>(control_), &QPlainTextEdit::textChanged, this,
-              [this] {
-                Store(FromEditor(qobject_cast<QPlainTextEdit*>(control_)->toPlainText()));
-              });
+      connect(qobject_cast<QPlainTextEdit*>(control_), &QPlainTextEdit::textChanged, this, [this] {
+        Store(FromEditor(qobject_cast<QPlainTextEdit*>(control_)->toPlainText()));
+      });
       break;
     case kKindOptions:
       if (auto* group = control_->findChild<QButtonGroup*>(QStringLiteral("options"))) {
@@ -99,8 +101,7 @@ void TUIJunction::Initialize(QDate today) {
       break;
     }
     case kKindCheck:
-      qobject_cast<QCheckBox*>(control_)->setChecked(condition_.paravalue ==
-                                                     condition_.yesvalue);
+      qobject_cast<QCheckBox*>(control_)->setChecked(condition_.paravalue == condition_.yesvalue);
       break;
     case kKindMemo:
       qobject_cast<QPlainTextEdit*>(control_)->setPlainText(ToEditor(condition_.paravalue));
