@@ -4,11 +4,7 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -16,6 +12,7 @@
 
 #include "common/StringUtil.h"
 #include "common/TextCodec.h"
+#include "platform/FileContent.h"
 
 namespace scr {
 namespace {
@@ -121,34 +118,7 @@ bool IniFile::Save(std::optional<mode_t> mode) const {
   if (data_->ini.Save(text) < 0) return false;
   if (crlf_) text = WithCrLf(text);
 
-  std::error_code ec;
-  std::filesystem::path target = path_;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec))) {
-    target = std::filesystem::canonical(path_, ec);
-    if (ec) return false;
-  }
-  mode_t finalMode = 0644;
-  struct stat st {};
-  if (mode)
-    finalMode = *mode;
-  else if (::stat(target.c_str(), &st) == 0)
-    finalMode = st.st_mode & 07777;
-
-  std::string tmp = target.string() + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600: no window with wider rights
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, finalMode) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return ReplaceFileContent(path_, text, nullptr, mode);
 }
 
 std::string IniFile::ToFile(std::string_view utf8) const {

@@ -3,6 +3,7 @@
 #include "platform/db/FieldType.h"
 #include "workbench/core/ChartData.h"
 #include "workbench/core/ChartMarks.h"
+#include "workbench/reports/ReportDefine.h"
 
 namespace scr {
 namespace {
@@ -55,6 +56,27 @@ TEST(ChartData, PointsFromTheNamedColumns) {
     EXPECT_EQ(data.points[3].value, 0) << "a text that is no number counts as 0";
     EXPECT_EQ(data.points[3].label, data.points[0].label) << "repeated labels stay two points";
   }
+}
+
+TEST(ChartData, ReportSummariesNameTheAxes) {
+  TReportDefine report;
+  report.charttype = kChartPie;
+  report.displegend = true;
+  TReportSumInfo x;
+  x.fieldname = "City";
+  x.chartpos = kChartX;
+  report.AddSum(x);
+  TChartData onlyX = PrepareChartData(report, Cities());
+  EXPECT_FALSE(onlyX.drawn) << "a report with only an X summary draws no chart";
+  TReportSumInfo y;
+  y.fieldname = "AMOUNT";
+  y.chartpos = kChartY;
+  report.AddSum(y);
+  TChartData both = PrepareChartData(report, Cities());
+  EXPECT_TRUE(both.drawn);
+  EXPECT_EQ(both.kind, TChartKind::Pie);
+  EXPECT_EQ(both.name, QString("Amount"));
+  EXPECT_EQ(both.points.size(), 4);
 }
 
 TEST(ChartMarks, FiveStyles) {

@@ -1,5 +1,7 @@
 #include "workbench/core/ChartData.h"
 
+#include "workbench/reports/ReportDefine.h"
+
 namespace scr {
 
 TChartData PrepareChartData(int chartType, bool legend, const std::string& xField,
@@ -22,6 +24,11 @@ TChartData PrepareChartData(int chartType, bool legend, const std::string& xFiel
   }
   chart.drawn = true;
   return chart;
+}
+
+TChartData PrepareChartData(const TReportDefine& report, const ResultTable& data) {
+  return PrepareChartData(report.charttype, report.displegend, report.ChartXField(),
+                          report.ChartYField(), data);
 }
 
 }  // namespace scr

@@ -33,4 +33,9 @@ struct TChartData {
 TChartData PrepareChartData(int chartType, bool legend, const std::string& xField,
                             const std::string& yField, const ResultTable& data);
 
+class TReportDefine;
+// The chart of a report's result: its charttype, displegend and the fields its
+// summaries mark as X and Y.
+TChartData PrepareChartData(const TReportDefine& report, const ResultTable& data);
+
 }  // namespace scr
