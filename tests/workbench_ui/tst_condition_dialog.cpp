@@ -13,6 +13,7 @@
 
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
+#include "tests/workbench_ui/Screenshot.h"
 #include "tests/workbench_ui/ScriptedReportQuery.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/ui/LDComboBox.h"
@@ -90,6 +91,7 @@ std::shared_ptr<TReportDefine> EveryKind() {
 class ConditionDialogTest : public QObject {
   Q_OBJECT
 
+  QTemporaryDir scripts_;
   test::RecordingDesktopFace face_;
   std::shared_ptr<test::ScriptedReportQuery> query_;
   std::unique_ptr<TReportFramework> runner_;
@@ -125,7 +127,8 @@ class ConditionDialogTest : public QObject {
     face_ = {};
     query_ = std::make_shared<test::ScriptedReportQuery>();
     Answers();
-    runner_ = std::make_unique<TReportFramework>(face_, ListValues, SplitOnGo);
+    runner_ = std::make_unique<TReportFramework>(face_, scripts_.path().toStdString(), ListValues,
+                                                 SplitOnGo);
     runner_->SetQuery(query_);
   }
   void cleanup() { runner_.reset(); }
@@ -171,6 +174,27 @@ class ConditionDialogTest : public QObject {
     }));
     QCOMPARE(dialog->height(), 20 + 10 * 24 + 100);
     QCOMPARE(dialog->width(), 500);
+    test::Screenshot(dialog, "condition-dialog");
+  }
+
+  void customLayout() {
+    auto report = EveryKind();
+    report->custompos = true;
+    report->width = 620;
+    report->height = 260;
+    int index = 0;
+    for (TReportDetail& c : report->conditions) {
+      const int column = index % 2, row = index / 2;
+      c.labelleft = 10 + column * 300, c.labeltop = 20 + row * 44, c.lblwidth = 60;
+      c.ctrlleft = 75 + column * 300, c.ctrltop = 20 + row * 44, c.controlwidth = 150;
+      c.tipleft = 75 + column * 300, c.tiptop = 42 + row * 44, c.tipwidth = 150;
+      c.note = "提示: " + c.paraname;
+      ++index;
+    }
+    TReportConditionDialog* dialog = Open(report);
+    QCOMPARE(ControlOf(3)->geometry(), QRect(375, 64, 150, 20));
+    QCOMPARE(dialog->size(), QSize(640, 280));
+    test::Screenshot(dialog, "condition-dialog-custom");
   }
 
   void typingSetsValues() {
@@ -274,6 +298,7 @@ class ConditionDialogTest : public QObject {
     QTest::keyClick(popup->Grid(), Qt::Key_Backspace);
     QCOMPARE(popup->SearchText(), QStringLiteral("XG"));
     QCOMPARE(popup->CurrentRow(), 2);
+    test::Screenshot(popup, "lookup-popup");
     QTest::keyClick(popup->Grid(), Qt::Key_Return);
     QVERIFY(!popup->isVisible());
     QCOMPARE(edit->text(), QStringLiteral("3"));

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "tests/workbench_ui/ModalDriver.h"
+#include "tests/workbench_ui/Screenshot.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/ui/CustomPosHandler.h"
 #include "workbench/ui/FieldPosCustomDialog.h"
@@ -87,7 +88,8 @@ class ReportLayoutTest : public QObject {
     const QPoint body(handle->width() / 2, handle->height() / 2);
     Drag(handle, body, QPoint(33, 12));
     QCOMPARE(dialog.ControlOf(0)->geometry(), QRect(165, 30, 130, 20));  // snapped to 5
-    Drag(handle, body, QPoint(3, 1), Qt::AltModifier);                   // Alt: no snapping
+    test::Screenshot(&dialog, "layout-designer");
+    Drag(handle, body, QPoint(3, 1), Qt::AltModifier);  // Alt: no snapping
     QCOMPARE(dialog.ControlOf(0)->geometry(), QRect(168, 31, 130, 20));
     // The bottom-right grip.
     const QPoint corner(handle->width() - 2, handle->height() - 2);

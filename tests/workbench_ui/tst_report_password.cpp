@@ -9,6 +9,7 @@
 
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
+#include "tests/workbench_ui/Screenshot.h"
 #include "workbench/core/ReportPassword.h"
 #include "workbench/ui/EditPasswordCommands.h"
 
@@ -46,6 +47,7 @@ class ReportPasswordTest : public QObject {
   bool Check(const QString& typed, bool confirm, test::RecordingDesktopFace& face) {
     test::OnNextModal([typed, confirm](QWidget* dialog) {
       Fill(dialog, "edtPassword", typed);
+      test::Screenshot(dialog, "password-dialog");
       Press(dialog, confirm ? QStringLiteral("确定(&O)") : QStringLiteral("取消(&C)"));
     });
     return CheckEditPassword(TReportPassword(Config()), face);
@@ -131,6 +133,7 @@ class ReportPasswordTest : public QObject {
       Fill(dialog, "edtOriginal", original);
       Fill(dialog, "edtNew", fresh);
       Fill(dialog, "edtRepeat", repeat);
+      test::Screenshot(dialog, "password-change-dialog");
       Press(dialog, QStringLiteral("确定(&O)"));
       if (refusedThenCancelled) {
         // A refusal keeps the dialog open with what was typed.

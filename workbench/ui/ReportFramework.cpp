@@ -13,9 +13,12 @@
 #include "workbench/core/ReportQuery.h"
 #include "workbench/reports/ConditionLayout.h"
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/ui/ConditionControlFactory.h"
+#include "workbench/ui/FrmReport.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/ReportConditionDialog.h"
+#include "workbench/ui/ReportDesigner.h"
 #include "workbench/ui/StoredColor.h"
 #include "workbench/ui/UIJunction.h"
 
@@ -42,12 +45,48 @@ void Watch(QWidget* control, int index, QObject* filter) {
 
 }  // namespace
 
-TReportFramework::TReportFramework(TDesktopFace& face, Composer composer, Splitter splitter,
-                                   QWidget* window)
+TReportFramework::TReportFramework(TDesktopFace& face, const std::filesystem::path& scriptsFolder,
+                                   Composer composer, Splitter splitter, QWidget* window)
     : face_(face),
+      reports_(std::make_unique<TReportDefineCollection>(scriptsFolder)),
       composer_(std::move(composer)),
       splitter_(std::move(splitter)),
-      window_(window) {}
+      window_(window) {
+  reports_->LoadReports();
+  reports_->LoadGroups();
+  designer_ = std::make_unique<TReportDesigner>(*reports_, face_, window_);
+  connect(designer_.get(), &TReportDesigner::ReportsChanged, this,
+          &TReportFramework::ReportsChanged);
+  if (!reports_->LoadMessage().empty())
+    face_.ShowMessage(Q(reports_->LoadMessage()), TMessageKind::Warning);
+}
+
+std::shared_ptr<TReportDefine> TReportFramework::ChooseFromList() {
+  TfrmReport list(*reports_, TfrmReport::Mode::Selection, face_, window_);
+  list.exec();
+  return list.Chosen();
+}
+
+QString TReportFramework::SelectAndBuild() {
+  std::shared_ptr<TReportDefine> report = ChooseFromList();
+  return report != nullptr ? RunModal(std::move(report)) : QString();
+}
+
+QString TReportFramework::BuildById(const std::string& reportid) {
+  return RunModal(reports_->FindReport(reportid));
+}
+
+void TReportFramework::ShowReportList() {
+  designer_->ShowReportList();
+}
+
+bool TReportFramework::SelectAndOpen() {
+  std::shared_ptr<TReportDefine> report = ChooseFromList();
+  if (report == nullptr) return false;
+  SetCurrentReport(std::move(report));
+  OpenConditions();
+  return true;
+}
 
 TReportFramework::~TReportFramework() {
   if (dialog_ != nullptr) {
@@ -63,8 +102,9 @@ void TReportFramework::SetCurrentReport(std::shared_ptr<TReportDefine> report) {
 
 void TReportFramework::CloseOldDialog() {
   if (dialog_ == nullptr) return;
-  if (dialog_->isVisible()) dialog_->CloseForm();  // its after-script runs
+  // A run of the old dialog is cancelled before its after-script is sent.
   if (query_ != nullptr && !dialog_->ExecuteButton()->isEnabled()) query_->Cancel();
+  if (dialog_->isVisible()) dialog_->CloseForm();
   dialog_->hide();
   dialog_->deleteLater();
   dialog_ = nullptr;

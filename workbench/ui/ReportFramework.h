@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ namespace scr {
 class TLookupPopup;
 class TReportConditionDialog;
 class TReportDefine;
+class TReportDefineCollection;
+class TReportDesigner;
 class TReportQuery;
 struct TReportRelation;
 class TUIJunction;
@@ -34,9 +37,26 @@ class TReportFramework : public QObject {
   // Splits a script into statements.
   using Splitter = std::function<std::vector<std::string>(const std::string& script)>;
 
-  TReportFramework(TDesktopFace& face, Composer composer, Splitter splitter,
-                   QWidget* window = nullptr);
+  // Loads the reports and groups of the scripts folder.
+  TReportFramework(TDesktopFace& face, const std::filesystem::path& scriptsFolder,
+                   Composer composer, Splitter splitter, QWidget* window = nullptr);
   ~TReportFramework() override;
+
+  TReportDefineCollection& Reports() const { return *reports_; }
+  QWidget* Window() const { return window_; }
+  TDesktopFace& Face() const { return face_; }
+
+  // The report list in selection mode, then the chosen report's condition dialog
+  // shown modally: the SQL when executed, empty otherwise.
+  QString SelectAndBuild();
+  // The same for the report with that id, without the list; empty when there is none.
+  QString BuildById(const std::string& reportid);
+  // The report list in selection mode; the chosen report becomes current and its
+  // condition dialog opens without blocking. False when none was chosen.
+  bool SelectAndOpen();
+  // The report list in management mode, listing every report (the designer).
+  void ShowReportList();
+  TReportDesigner& Designer() const { return *designer_; }
 
   // The connection the next requests go to; the host sets it before each run.
   void SetQuery(std::shared_ptr<TReportQuery> query) { query_ = std::move(query); }
@@ -79,6 +99,8 @@ class TReportFramework : public QObject {
   void ListsLoaded();
   // The after-script has run (statements sent: count; failures reported already).
   void AfterScriptDone(int sent);
+  // The designer wrote reports or groups: menus built from them are out of date.
+  void ReportsChanged();
 
  private:
   void CreateConditionPanel();
@@ -91,7 +113,11 @@ class TReportFramework : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void RebuildSummary();
 
+  std::shared_ptr<TReportDefine> ChooseFromList();
+
   TDesktopFace& face_;
+  std::unique_ptr<TReportDefineCollection> reports_;
+  std::unique_ptr<TReportDesigner> designer_;
   Composer composer_;
   Splitter splitter_;
   QPointer<QWidget> window_;

@@ -1,0 +1,22 @@
+#pragma once
+// Fills one of the three report drop-down menus from the menu tree: a report item
+// has the report's caption, its reportid as hint, and calls `run` when chosen.
+#include <functional>
+#include <string>
+
+class QMenu;
+class QString;
+
+namespace scr {
+
+class TReportDefineCollection;
+enum class TReportMenu;
+
+class TReportMenuBuilder {
+ public:
+  using Run = std::function<void(const std::string& reportid, const QString& caption)>;
+  // Removes every item of the menu and adds the groups and reports anew.
+  static void Fill(QMenu* menu, const TReportDefineCollection& reports, TReportMenu kind, Run run);
+};
+
+}  // namespace scr
