@@ -7,6 +7,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "common/StringUtil.h"
 #include "protocol/ZlibCodec.h"
 
@@ -38,13 +41,37 @@ std::optional<int64_t> ParseChecksum(std::string_view text) {
 
 }  // namespace
 
-TdbProxySvBridge::TdbProxySvBridge() : chunk_(std::make_unique_for_overwrite<char[]>(kChunkSize)) {
+TdbProxySvBridge::TdbProxySvBridge()
+    : chunk_(std::make_unique_for_overwrite<char[]>(kChunkSize)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   socket_.SetBufferSizes(static_cast<int>(kChunkSize));
+  socket_.SetWakeFd(wakeFd_);
 }
 
-TdbProxySvBridge::~TdbProxySvBridge() = default;
+TdbProxySvBridge::~TdbProxySvBridge() {
+  socket_.Close();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void TdbProxySvBridge::Abort() {
+  aborted_ = true;
+  if (wakeFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof(one));
+  }
+}
+
+void TdbProxySvBridge::ClearAbort() {
+  if (wakeFd_ >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof(count));
+  }
+  aborted_ = false;
+}
 
 bool TdbProxySvBridge::Connect(const std::string& host, const std::string& port) {
+  ClearAbort();
+  instanceName_.clear();
   host_ = host;
   port_ = port;
   transferRate_ = 0.0;
@@ -72,6 +99,7 @@ bool TdbProxySvBridge::Connect(const std::string& host, const std::string& port)
 }
 
 void TdbProxySvBridge::Disconnect() {
+  instanceName_.clear();
   socket_.Close();
   connected_ = false;
 }
@@ -237,6 +265,7 @@ int TdbProxySvBridge::ReceiveBody(int32_t length, std::string& body) {
     const size_t got = socket_.RecvBuffer(chunk_.get(), ask, chunkWait);
     if (got > 0) {
       body.append(chunk_.get(), got);
+      bytesReceived_ += static_cast<int64_t>(got);
       idle = 0;
       continue;
     }
@@ -279,6 +308,7 @@ int TdbProxySvBridge::ReceivePackage(std::string& text, const TextConverter& con
         if (!trimmed.empty() && IsAllDigits(trimmed)) {
           if (auto value = ParseInt32(trimmed)) {
             length = *value;
+            bytesAnnounced_ += length;
             receiveState_ = ReceiveState::Body;
           }
         }

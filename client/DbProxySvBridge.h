@@ -5,6 +5,7 @@
 // Waits are counted the way the protocol fixes them (the wait budgets count the
 // idle pauses, not the time spent inside reads), but every pause is a poll on the
 // socket, so bytes are handled the moment they arrive.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,9 +39,24 @@ class TdbProxySvBridge {
   TdbProxySvBridge(const TdbProxySvBridge&) = delete;
   TdbProxySvBridge& operator=(const TdbProxySvBridge&) = delete;
 
+  // Both clear the instance name: a new connection has no instance open.
   bool Connect(const std::string& host, const std::string& port);
   void Disconnect();
+  // May be asked from any thread.
   bool IsConnected() const { return connected_; }
+
+  // From any thread: ends the wait the bridge's thread is in (connect, poll, send)
+  // within one poll step, and every later wait, as a lost connection. The socket is
+  // left to the bridge's thread, which drops it with Disconnect. Connect and
+  // ClearAbort take the request back.
+  void Abort();
+  void ClearAbort();
+  bool AbortRequested() const { return aborted_; }
+
+  // Running totals of the bytes of response bodies received, and of the bodies'
+  // lengths as their length lines announced them; readable from any thread.
+  int64_t BytesReceived() const { return bytesReceived_; }
+  int64_t BytesAnnounced() const { return bytesAnnounced_; }
 
   void SetTimeOut(int value) { timeOut_ = value; }
   int TimeOut() const { return timeOut_; }
@@ -105,7 +121,12 @@ class TdbProxySvBridge {
   std::string port_;
   std::unique_ptr<char[]> chunk_;
   std::string instanceName_;
-  bool connected_ = false;
+  std::atomic<bool> connected_ = false;
+  // An eventfd polled beside the socket; readable while an abort is pending.
+  int wakeFd_ = -1;
+  std::atomic<bool> aborted_ = false;
+  std::atomic<int64_t> bytesReceived_ = 0;
+  std::atomic<int64_t> bytesAnnounced_ = 0;
   int timeOut_ = kDefaultTimeOut;
   ReceiveState receiveState_ = ReceiveState::WaitLength;
   double transferRate_ = 0.0;

@@ -44,6 +44,20 @@ int PollOne(int fd, short events, int timeoutMs) {
   }
 }
 
+// poll(2) on a descriptor and a wake descriptor; like PollOne, and -2 when the wake
+// descriptor is readable.
+int PollWithWake(int fd, short events, int wakeFd, int timeoutMs) {
+  const bool forever = timeoutMs < 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  for (;;) {
+    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    int r = ::poll(p, 2, forever ? -1 : MillisLeft(deadline));
+    if (r > 0) return p[1].revents != 0 ? -2 : p[0].revents;
+    if (r == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
 int PendingSocketError(int fd) {
   int err = 0;
   socklen_t len = sizeof(err);
@@ -91,6 +105,7 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     sendTimeoutMs_ = other.sendTimeoutMs_;
     recvTimeoutMs_ = other.recvTimeoutMs_;
     bufferBytes_ = other.bufferBytes_;
+    wakeFd_ = other.wakeFd_;
     pending_ = std::move(other.pending_);
     pendingPos_ = std::exchange(other.pendingPos_, 0);
     scanPos_ = std::exchange(other.scanPos_, 0);
@@ -111,6 +126,11 @@ void TcpSocket::Close() {
   scanPos_ = 0;
   discarding_ = false;
   readable_ = false;
+}
+
+int TcpSocket::Wait(int fd, short events, int timeoutMs) const {
+  return wakeFd_ < 0 ? PollOne(fd, events, timeoutMs)
+                     : PollWithWake(fd, events, wakeFd_, timeoutMs);
 }
 
 void TcpSocket::SetCode(int code, int err) {
@@ -215,7 +235,13 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
       err = errno;
       if (err == EINPROGRESS || err == EINTR) {
-        int rev = PollOne(fd, POLLOUT, MillisLeft(deadline));
+        int rev = Wait(fd, POLLOUT, MillisLeft(deadline));
+        if (rev == kWoken) {
+          ::close(fd);
+          fd_ = -1;
+          SetCode(kSockConnAborted, ECANCELED);
+          return false;
+        }
         err = rev > 0 ? PendingSocketError(fd) : (rev == 0 ? ETIMEDOUT : errno);
         // A reset after the handshake means the connection was made and is lost
         // already (a refusal reads ECONNREFUSED): the next read or send reports it.
@@ -312,7 +338,11 @@ bool TcpSocket::CanRead(int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return false;
   }
-  int rev = PollOne(fd_, POLLIN, timeoutMs);
+  int rev = Wait(fd_, POLLIN, timeoutMs);
+  if (rev == kWoken) {
+    SetCode(kSockConnAborted, ECANCELED);
+    return false;
+  }
   if (rev < 0) {
     SetError(errno);
     return false;
@@ -332,7 +362,11 @@ bool TcpSocket::CanWrite(int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return false;
   }
-  int rev = PollOne(fd_, POLLOUT, timeoutMs);
+  int rev = Wait(fd_, POLLOUT, timeoutMs);
+  if (rev == kWoken) {
+    SetCode(kSockConnAborted, ECANCELED);
+    return false;
+  }
   if (rev < 0) {
     SetError(errno);
     return false;
@@ -362,7 +396,12 @@ bool TcpSocket::FillFromSocket(int timeoutMs) {
     pendingPos_ = 0;
   }
   // Right after CanRead said so, the socket is known to be readable.
-  int rev = readable_ ? POLLIN : PollOne(fd_, POLLIN, timeoutMs);
+  int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
+  readable_ = false;
+  if (rev == kWoken) {
+    SetCode(kSockConnAborted, ECANCELED);
+    return false;
+  }
   readable_ = false;
   if (rev == 0) {
     SetCode(kSockTimedOut);
@@ -455,7 +494,12 @@ size_t TcpSocket::RecvBuffer(char* dst, size_t max, int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return 0;
   }
-  int rev = readable_ ? POLLIN : PollOne(fd_, POLLIN, timeoutMs);
+  int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
+  readable_ = false;
+  if (rev == kWoken) {
+    SetCode(kSockConnAborted, ECANCELED);
+    return 0;
+  }
   readable_ = false;
   if (rev == 0) {
     SetCode(kSockTimedOut);
@@ -489,9 +533,23 @@ long TcpSocket::SendBuffer(const char* src, size_t n) {
     SetCode(kSockOk);
     return 0;
   }
+  int flags = MSG_NOSIGNAL;
+  if (wakeFd_ >= 0) {
+    // Wait where the wake descriptor is seen, then send what fits without blocking.
+    const int rev = Wait(fd_, POLLOUT, sendTimeoutMs_ > 0 ? sendTimeoutMs_ : -1);
+    if (rev == kWoken) {
+      SetCode(kSockConnAborted, ECANCELED);
+      return -1;
+    }
+    if (rev == 0) {
+      SetError(EAGAIN);
+      return -1;
+    }
+    flags |= MSG_DONTWAIT;
+  }
   ssize_t sent;
   do {
-    sent = ::send(fd_, src, n, MSG_NOSIGNAL);
+    sent = ::send(fd_, src, n, flags);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) {
     SetError(errno == EWOULDBLOCK ? EAGAIN : errno);

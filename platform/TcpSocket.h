@@ -15,7 +15,7 @@ enum SocketError : int {
   kSockNetDown = 10050,       // ENETDOWN
   kSockNetUnreach = 10051,    // ENETUNREACH
   kSockNetReset = 10052,      // ENETRESET
-  kSockConnAborted = 10053,   // ECONNABORTED
+  kSockConnAborted = 10053,   // ECONNABORTED, and a wait ended by the wake descriptor
   kSockConnReset = 10054,     // ECONNRESET, EPIPE, ENOTCONN, an orderly close by the peer,
                               // and any use of a socket that is not open
   kSockTimedOut = 10060,      // a single read, send or connect that timed out
@@ -81,6 +81,11 @@ class TcpSocket {
   void SetSendTimeout(int ms);
   void SetRecvTimeout(int ms);
   void SetBufferSizes(int bytes);
+  // A descriptor (an eventfd) polled beside the socket in every wait, the connect's
+  // included: once it is readable, each wait ends at once with kSockConnAborted. The
+  // caller owns it; -1 (the default) waits on the socket alone. Sends then wait for
+  // the socket to become writable instead of blocking inside send(2).
+  void SetWakeFd(int fd) { wakeFd_ = fd; }
 
   // Last error of this socket as a protocol code (0 when the last call succeeded,
   // 10060 after a read that timed out); errno of the last failure.
@@ -95,6 +100,10 @@ class TcpSocket {
   bool FillFromSocket(int timeoutMs);  // appends to pending_; false on time-out or error
   bool TakeLine(std::string& line);    // a complete line out of pending_, if there is one
   size_t Buffered() const { return pending_.size() - pendingPos_; }
+  // PollOne beside the wake descriptor: the socket's revents, 0 on time-out, -1 on
+  // error (errno set), kWoken when the wake descriptor ended the wait.
+  static constexpr int kWoken = -2;
+  int Wait(int fd, short events, int timeoutMs) const;
 
   int fd_ = -1;
   int lastError_ = 0;
@@ -102,6 +111,7 @@ class TcpSocket {
   int sendTimeoutMs_ = 0;  // 0: no send time-out
   int recvTimeoutMs_ = 0;
   int bufferBytes_ = 0;  // 0: the system's default sizes
+  int wakeFd_ = -1;
   std::string pending_;  // bytes received but not yet handed out
   size_t pendingPos_ = 0;
   size_t scanPos_ = 0;       // pending_ before this offset holds no terminator

@@ -121,7 +121,7 @@ TEST_F(ResponseReaderTest, LongRowSectionsReadInHalvesKeepEveryRowInOrder) {
     ASSERT_GT(text.size(), size_t{2} << 20);
     reader.ReadResponse(text);
     const TPaxRec& rec = reader.Rec();
-    ASSERT_EQ(rec.RecordCount(), size_t{kRows});
+    ASSERT_EQ(rec.RecordCount(), static_cast<size_t>(kRows));
     for (int i = 0; i < kRows; ++i) {
       ASSERT_EQ(std::get<int64_t>(rec.Record(i).Item(0).value), i);
       ASSERT_EQ(std::get<std::string>(rec.Record(i).Item(1).value), titles[i]);

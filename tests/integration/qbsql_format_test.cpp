@@ -91,25 +91,6 @@ TEST(QbsqlTableFormatter, EscapesControlCharacters) {
   for (const auto& c : cases) EXPECT_EQ(TableFormatter::CellText(c.value), c.cell);
 }
 
-TEST(QbsqlCsvFormatter, QuotesFieldsAfterRfc4180) {
-  struct Case {
-    std::string value;
-    std::string field;
-  } cases[] = {
-      {"plain", "plain"},
-      {"", "\"\""},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"line\nbreak", "\"line\nbreak\""},
-      {"cr\rhere", "\"cr\rhere\""},
-      {" lead", "\" lead\""},
-      {"trail ", "\"trail \""},
-      {"中文,逗号", "\"中文,逗号\""},
-      {"中文", "中文"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CsvFormatter::Field(c.value), c.field) << c.value;
-}
-
 TEST(QbsqlCsvFormatter, WritesHeaderRowsAndNulls) {
   const ResultTable table = MakeTable({{"id", kFtInteger, 4}, {"note,text", kFtString, 20}},
                                       {{"1", "张三"}, {"2", std::nullopt}, {"3", ""}});

@@ -63,11 +63,5 @@ TEST(QbsqlStatementSplitter, TracksPendingTextLineByLine) {
   EXPECT_FALSE(splitter.Next(item));
 }
 
-TEST(QbsqlStatementSplitter, SkipsLeadingComments) {
-  EXPECT_EQ(SkipLeadingComments("  -- a\n /* b */ SELECT 1"), "SELECT 1");
-  EXPECT_EQ(SkipLeadingComments("/* unterminated"), "");
-  EXPECT_EQ(SkipLeadingComments("insert -- x"), "insert -- x");
-}
-
 }  // namespace
 }  // namespace scr::qbsql

@@ -139,6 +139,9 @@ TEST(ReportDefineFile, FixtureFieldsHoldTheReadValues) {
                 rel.fields.At(1)->relatype;
        },
        "saledetail/明细/2/门店shop参数关联"},
+      {"extraction definitions kept as read",
+       [](auto& x) { return x.extractions.at(0).first + "/" + x.extractions.at(0).second; },
+       "d1/区域=1"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual(r), c.expected) << c.what;
 }

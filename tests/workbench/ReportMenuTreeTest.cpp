@@ -1,50 +1,61 @@
-// The report menus: groups nest, empty groups vanish, each menu has its own flag.
+#include "workbench/reports/ReportMenuTree.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "tests/platform/TempDir.h"
 #include "workbench/reports/ReportDefineCollection.h"
-#include "workbench/reports/ReportMenuTree.h"
 
 namespace scr {
 namespace {
 
-std::string Show(const std::vector<TReportMenuItem>& items) {
+// The menu as text: groups in brackets around their items.
+std::string Outline(const std::vector<ReportMenuItem>& items) {
   std::string text;
-  for (const TReportMenuItem& item : items) {
-    text += item.caption;
-    if (item.reportid.empty()) text += "[" + Show(item.children) + "]";
-    text += " ";
+  for (const auto& item : items) {
+    if (item.group)
+      text += "[" + item.group->catename + " " + Outline(item.children) + "]";
+    else
+      text += item.report->reportid + " ";
   }
   return text;
 }
 
-TEST(ReportMenuTreeTest, GroupsAndFlags) {
-  TReportDefineCollection reports(std::filesystem::temp_directory_path() / "no-such-scripts");
-  reports.categories.Add({"g1", "财务", ""});
-  reports.categories.Add({"g2", "应收", "g1"});
-  reports.categories.Add({"g3", "空组", ""});
-  reports.categories.Add({"g4", "只有空子组", ""});
-  reports.categories.Add({"g5", "空子组", "g4"});
-  const auto add = [&](const char* id, const char* group, bool find, bool cmd) {
-    auto report = std::make_shared<TReportDefine>();
-    report->reportid = id;
-    report->reportcaption = std::string("R") + id;
-    report->reporttype = group;
-    report->findvisible = find;
-    report->cmdvisible = cmd;
-    reports.AddReport(report);
+TEST(ReportMenuTree, GroupsNestAndEmptyOnesDrop) {
+  test::TempDir dir;
+  TReportDefineCollection c(dir.Path());
+  const auto group = [&](const char* id, const char* name, const char* parent) {
+    c.categories.Add({id, name, parent});
   };
-  add("a", "g1", true, false);
-  add("b", "g2", true, true);
-  add("c", "", true, true);
-  add("d", "g3", false, false);
-  add("e", "g5", false, true);
-  add("f", "nosuchgroup", true, true);
-  EXPECT_EQ(Show(TReportMenuTree::Build(reports, TReportMenu::kReport)), "财务[应收[Rb ] Ra ] Rc ");
-  EXPECT_EQ(Show(TReportMenuTree::Build(reports, TReportMenu::kCommand)),
-            "财务[应收[Rb ] ] 只有空子组[空子组[Re ] ] Rc ");
-  EXPECT_EQ(TReportMenuTree::Build(reports, TReportMenu::kReport)[0].children[1].reportid, "a");
+  group("1", "销售", "");
+  group("2", "维护", "");
+  group("3", "订单", "1");
+  group("4", "空", "1");
+  group("5", "环a", "6");  // a loop of groups that reaches no top-level group
+  group("6", "环b", "5");
+  const auto report = [&](const char* id, const char* type, bool find, bool cmd) {
+    auto r = std::make_shared<TReportDefine>();
+    r->reportid = id;
+    r->reporttype = type;
+    r->findvisible = find;
+    r->cmdvisible = cmd;
+    c.AddReport(r);
+  };
+  report("r1", "3", true, false);
+  report("r2", "1", true, true);
+  report("r3", "", true, true);
+  report("r4", "2", false, true);
+  report("r5", "gone", true, true);
+  report("r6", "5", true, true);
+
+  EXPECT_EQ(Outline(ReportMenuTree::Build(c, &TReportDefine::findvisible)),
+            "[销售 [订单 r1 ]r2 ]r3 ");
+  EXPECT_EQ(Outline(ReportMenuTree::Build(c, &TReportDefine::cmdvisible)),
+            "[销售 r2 ][维护 r4 ]r3 ");
+
+  // A copied group with its parent's id is listed once, not forever.
+  group("1", "重复", "1");
+  EXPECT_EQ(Outline(ReportMenuTree::Build(c, &TReportDefine::findvisible)),
+            "[销售 [订单 r1 ][重复 r2 ]r2 ]r3 ");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// A desktop face for tests: records every message, answers questions and file
-// pickers from queues filled by the test, and never opens a window.
-#include <QString>
+// A desktop face for tests: records every message and question, answers
+// questions and file pickers from queues set up by the test.
 #include <QStringList>
 #include <deque>
 
@@ -9,34 +8,52 @@
 
 namespace scr::test {
 
-class RecordingDesktopFace : public TDesktopFace {
+class TRecordingDesktopFace : public TDesktopFace {
  public:
   QStringList messages;
   QStringList questions;
-  std::deque<bool> answers;   // empty: "no"
-  std::deque<QString> files;  // empty: cancelled
+  std::deque<bool> answers;  // empty: yes
+  std::deque<QString> openPicks;  // empty: cancelled
+  std::deque<QString> savePicks;
+  std::deque<int> saveFilterIndexes;  // 0-based entries of the offered filter
+  QString lastSaveFilter;
+  QStringList opened;
 
   void ShowMessage(const QString& text, TMessageKind, const QString&) override { messages << text; }
   bool Ask(const QString& text, const QString&, bool) override {
     questions << text;
-    if (answers.empty()) return false;
+    if (answers.empty()) return true;
     const bool answer = answers.front();
     answers.pop_front();
     return answer;
   }
-  QString PickOpenFile(const QString&, const QString&, const QString&) override { return Next(); }
-  QString PickSaveFile(const QString&, const QString&, const QString&, QString*) override {
-    return Next();
+  QString PickOpenFile(const QString&, const QString&, const QString&) override {
+    if (openPicks.empty()) return {};
+    const QString pick = openPicks.front();
+    openPicks.pop_front();
+    return pick;
   }
-  QString PickFolder(const QString&, const QString&) override { return Next(); }
-  bool OpenWithDesktop(const QString&) override { return true; }
-
- private:
-  QString Next() {
-    if (files.empty()) return {};
-    QString file = files.front();
-    files.pop_front();
-    return file;
+  QString PickSaveFile(const QString&, const QString&, const QString& filter,
+                       QString* chosenFilter) override {
+    lastSaveFilter = filter;
+    if (savePicks.empty()) return {};
+    const QString pick = savePicks.front();
+    savePicks.pop_front();
+    if (chosenFilter) {
+      const QStringList entries = filter.split(";;");
+      int index = 0;
+      if (!saveFilterIndexes.empty()) {
+        index = saveFilterIndexes.front();
+        saveFilterIndexes.pop_front();
+      }
+      *chosenFilter = entries.value(index);
+    }
+    return pick;
+  }
+  QString PickFolder(const QString&, const QString&) override { return {}; }
+  bool OpenWithDesktop(const QString& path) override {
+    opened << path;
+    return true;
   }
 };
 

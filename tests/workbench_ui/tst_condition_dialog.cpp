@@ -92,7 +92,7 @@ class ConditionDialogTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir scripts_;
-  test::RecordingDesktopFace face_;
+  test::TRecordingDesktopFace face_;
   std::shared_ptr<test::ScriptedReportQuery> query_;
   std::unique_ptr<TReportFramework> runner_;
 

@@ -65,7 +65,7 @@ class ReportDesignerTest : public QObject {
   QTemporaryDir dir_;
   fs::path Scripts() const { return fs::path(dir_.path().toStdString()) / "scripts"; }
   std::unique_ptr<TReportDefineCollection> reports_;
-  test::RecordingDesktopFace face_;
+  test::TRecordingDesktopFace face_;
   std::unique_ptr<TReportDesigner> designer_;
 
   // Runs the list in management mode; `act` drives it and must close it.
@@ -203,11 +203,11 @@ class ReportDesignerTest : public QObject {
       });
       Press(list, QStringLiteral("修改"));
       list->SelectReport(report.get());
-      face_.files = {exported};
+      face_.savePicks = {exported};
       Press(list, QStringLiteral("导出"));
       // Importing the exported copy under a new name (import needs a selected report).
       list->SelectReport(report.get());
-      face_.files = {exported + ".xml"};
+      face_.openPicks = {exported + ".xml"};
       Next(list, [&](QWidget* editor) {
         QCOMPARE(Child<QLineEdit>(editor, "edtCaption")->text(), QStringLiteral("新标题"));
         Child<QLineEdit>(editor, "edtReportName")->setText("r2");

@@ -44,7 +44,7 @@ class ReportPasswordTest : public QObject {
     return std::filesystem::path(dir_.path().toStdString()) / "config.ini";
   }
 
-  bool Check(const QString& typed, bool confirm, test::RecordingDesktopFace& face) {
+  bool Check(const QString& typed, bool confirm, test::TRecordingDesktopFace& face) {
     test::OnNextModal([typed, confirm](QWidget* dialog) {
       Fill(dialog, "edtPassword", typed);
       test::Screenshot(dialog, "password-dialog");
@@ -82,7 +82,7 @@ class ReportPasswordTest : public QObject {
     QFETCH(bool, opens);
     QFETCH(QString, message);
     if (stored != "-") QVERIFY(TReportPassword(Config()).Store(stored));
-    test::RecordingDesktopFace face;
+    test::TRecordingDesktopFace face;
     QCOMPARE(Check(typed, confirm, face), opens);
     QCOMPARE(face.messages, message.isEmpty() ? QStringList() : QStringList{message});
   }
@@ -127,7 +127,7 @@ class ReportPasswordTest : public QObject {
     QFETCH(QString, message);
     if (stored != "-") QVERIFY(TReportPassword(Config()).Store(stored));
     const QString before = TReportPassword(Config()).Stored();
-    test::RecordingDesktopFace face;
+    test::TRecordingDesktopFace face;
     bool refusedThenCancelled = !message.isEmpty();
     test::OnNextModal([&](QWidget* dialog) {
       Fill(dialog, "edtOriginal", original);
@@ -165,7 +165,7 @@ class ReportPasswordTest : public QObject {
 
   void cancelChangesNothing() {
     QVERIFY(TReportPassword(Config()).Store("p1"));
-    test::RecordingDesktopFace face;
+    test::TRecordingDesktopFace face;
     test::OnNextModal([](QWidget* dialog) {
       Fill(dialog, "edtOriginal", "p1");
       Fill(dialog, "edtNew", "p2");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "client/CodeDescription.h"
 #include "common/StringUtil.h"
 #include "tools/qbsql/ProgressBar.h"
 
@@ -110,32 +111,6 @@ bool FileTransfer::ParseGet(const std::vector<std::string>& args, GetRequest& re
   request.folder = positional[1];
   error.clear();
   return true;
-}
-
-std::string FileTransfer::DescribeSendCode(int code) {
-  switch (code) {
-    case -1:
-      return "the file does not exist";
-    case -2:
-      return "no answer to the upload";
-    case -3:
-      return "the file could not be read";
-    case -5:
-      return "no answer at the end of the upload";
-    default:
-      return QbsqlSession::DescribeCode(code);
-  }
-}
-
-std::string FileTransfer::DescribeLoadCode(int code) {
-  switch (code) {
-    case -3:
-      return "the file could not be written";
-    case -5:
-      return "the document could not be fetched (the bytes received do not add up)";
-    default:
-      return QbsqlSession::DescribeCode(code);
-  }
 }
 
 TXmlQuery* FileTransfer::Query() {

@@ -56,8 +56,6 @@ class FileTransfer {
   // new 1, version 2, replace 3, plain 0.
   static std::optional<int> LoadModeOf(std::string_view name);
   // What a code of SendFile or LoadFile means when the service gave no text.
-  static std::string DescribeSendCode(int code);
-  static std::string DescribeLoadCode(int code);
 
  private:
   TXmlQuery* Query();

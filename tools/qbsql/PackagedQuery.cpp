@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/CodeDescription.h"
 #include "client/XmlQuery.h"
 #include "common/StringUtil.h"
 #include "platform/db/FieldType.h"
@@ -112,8 +113,7 @@ bool PackagedQuery::Package(std::string_view sql) {
   const int code = query->SelectPackage(sql);
   if (code != 0) {
     const std::string& text = query->Result().errorText;
-    Error((text.empty() ? QbsqlSession::DescribeCode(code) : text) + " (code " +
-          std::to_string(code) + ")");
+    Error((text.empty() ? DescribeQueryCode(code) : text) + " (code " + std::to_string(code) + ")");
     return false;
   }
   Print("", query->PackageSet());
@@ -141,8 +141,8 @@ bool PackagedQuery::Scheme(std::string_view slnId, std::string_view sql) {
       Error("no scheme \"" + std::string(slnId) +
             "\" in the open instance, or it failed (code -2)");
     } else {
-      Error((text.empty() ? QbsqlSession::DescribeCode(code) : text) + " (code " +
-            std::to_string(code) + ")");
+      Error((text.empty() ? DescribeQueryCode(code) : text) + " (code " + std::to_string(code) +
+            ")");
     }
     return false;
   }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "client/CodeDescription.h"
+#include "client/SqlText.h"
 #include "common/StringUtil.h"
 #include "tools/qbsql/StatementSplitter.h"
 
@@ -142,27 +144,6 @@ bool QbsqlSession::IsQuery(std::string_view sql) {
   return IStartsWith(SkipLeadingComments(sql), "select");
 }
 
-std::string QbsqlSession::DescribeCode(int code) {
-  switch (code) {
-    case TXmlQuery::kFailed:
-      return "no answer from the service in time, or the request could not be sent";
-    case -2:
-      return "the service refused the request";
-    case TXmlQuery::kFillFailed:
-      return "the connection was lost, or the result could not be read";
-    case TdbProxySvBridge::kDecompressFailed:
-      return "the answer could not be decompressed";
-    case TdbProxySvBridge::kChecksumFailed:
-      return "the answer arrived damaged (checksum)";
-    case TXmlQuery::kCheckCodeMismatch:
-      return "the answer belongs to another request (verify code); the exchange is out of step";
-    case TXmlQuery::kNotConnected:
-      return "not connected";
-    default:
-      return "error code " + std::to_string(code);
-  }
-}
-
 TXmlQuery* QbsqlSession::TransferQuery(std::string& error) {
   return EnsureConnected(error) ? query_.get() : nullptr;
 }
@@ -182,7 +163,7 @@ StatementOutcome QbsqlSession::Run(std::string_view sql) {
   outcome.ok = outcome.code == 0;
   if (!outcome.ok) {
     outcome.error = query_->Result().errorText;
-    if (outcome.error.empty()) outcome.error = DescribeCode(outcome.code);
+    if (outcome.error.empty()) outcome.error = DescribeQueryCode(outcome.code);
   }
   return outcome;
 }

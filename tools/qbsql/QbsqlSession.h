@@ -53,8 +53,6 @@ class QbsqlSession {
   // The workbench's rule: the text, blanks and leading comments skipped, begins
   // with "select" in any letter case.
   static bool IsQuery(std::string_view sql);
-  // A description of a code that is not the service's own.
-  static std::string DescribeCode(int code);
 
  private:
   // Connects again (and reopens the instance) after the connection was lost.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "client/SqlText.h"
 #include "common/StringUtil.h"
 
 namespace scr::qbsql {
@@ -23,21 +24,6 @@ std::string_view DollarTag(std::string_view text, size_t pos) {
 }
 
 }  // namespace
-
-std::string_view SkipLeadingComments(std::string_view text) {
-  for (;;) {
-    text = TrimView(text);
-    if (text.starts_with("--")) {
-      const size_t end = text.find('\n');
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    } else if (text.starts_with("/*")) {
-      const size_t end = text.find("*/", 2);
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
-    } else {
-      return text;
-    }
-  }
-}
 
 bool StatementSplitter::HasPending() const {
   return state_ != State::kNormal || !SkipLeadingComments(pending_).empty();

@@ -46,7 +46,4 @@ class StatementSplitter {
   std::deque<ScriptItem> ready_;
 };
 
-// The text without comments and blanks in front of its first word.
-std::string_view SkipLeadingComments(std::string_view text);
-
 }  // namespace scr::qbsql

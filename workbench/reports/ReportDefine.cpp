@@ -100,15 +100,9 @@ double TReportDefine::SumResult(std::string_view fieldname) const {
   return summary ? summary->Result() : 0;
 }
 
-std::string TReportDefine::ChartXField() const {
+std::string TReportDefine::ChartField(int chartpos) const {
   const TReportSumInfo* s =
-      summaries.FindIf([](const TReportSumInfo& x) { return x.chartpos == kChartX; });
-  return s ? s->fieldname : std::string();
-}
-
-std::string TReportDefine::ChartYField() const {
-  const TReportSumInfo* s =
-      summaries.FindIf([](const TReportSumInfo& x) { return x.chartpos == kChartY; });
+      summaries.FindIf([&](const TReportSumInfo& x) { return x.chartpos == chartpos; });
   return s ? s->fieldname : std::string();
 }
 

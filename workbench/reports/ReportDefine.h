@@ -128,10 +128,12 @@ class TReportDefine {
   double SumResult(std::string_view fieldname) const;
   // The field of the first summary that is the chart's X (labels) or Y (values)
   // column; empty when none is.
-  std::string ChartXField() const;
-  std::string ChartYField() const;
+  std::string ChartXField() const { return ChartField(kChartX); }
+  std::string ChartYField() const { return ChartField(kChartY); }
 
  private:
+  std::string ChartField(int chartpos) const;
+
   std::filesystem::path fileName_;
 };
 

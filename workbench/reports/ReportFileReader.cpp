@@ -5,6 +5,7 @@
 
 #include "common/StringUtil.h"
 #include "protocol/XmlScanner.h"
+#include "workbench/reports/ReportFileFields.h"
 #include "workbench/reports/ReportText.h"
 
 namespace scr {
@@ -21,169 +22,56 @@ class TagReader {
  public:
   explicit TagReader(const XmlScanner& scanner) : scanner_(scanner) {}
 
-  TagReader& Text(std::string_view name, std::string& field) {
+  void Text(std::string_view name, std::string& field) {
     if (const XmlAttribute* a = scanner_.FindAttributeExact(name)) field = a->value;
-    return *this;
   }
-  TagReader& Escaped(std::string_view name, std::string& field) {
+  void Extra(std::string_view name, std::string& field) { Text(name, field); }
+  void Escaped(std::string_view name, std::string& field) {
     if (const XmlAttribute* a = scanner_.FindAttributeExact(name)) field = UnescapeText(a->value);
-    return *this;
   }
-  TagReader& Int(std::string_view name, int32_t& field) {
-    if (const XmlAttribute* a = scanner_.FindAttributeExact(name)) {
-      const auto value = ParseFileInteger(a->value);
-      if (!value) Fail(name, a->value);
-      field = *value;
-    }
-    return *this;
-  }
-  TagReader& Float(std::string_view name, double& field) {
-    if (const XmlAttribute* a = scanner_.FindAttributeExact(name)) {
-      const auto value = ParseFileFloat(a->value);
-      if (!value) Fail(name, a->value);
-      field = *value;
-    }
-    return *this;
-  }
-  TagReader& Bool(std::string_view name, bool& field) {
+  void Int(std::string_view name, int32_t& field) { Number(name, field, ParseFileInteger); }
+  void Float(std::string_view name, double& field) { Number(name, field, ParseFileFloat); }
+  void Bool(std::string_view name, bool& field) {
     if (const XmlAttribute* a = scanner_.FindAttributeExact(name)) field = a->value == "true";
-    return *this;
   }
 
  private:
-  [[noreturn]] static void Fail(std::string_view name, std::string_view value) {
-    throw BadNumber(std::string(name) + "=\"" + std::string(value) + "\"");
+  template <class T, class Parse>
+  void Number(std::string_view name, T& field, Parse parse) {
+    const XmlAttribute* a = scanner_.FindAttributeExact(name);
+    if (!a) return;
+    const auto value = parse(a->value);
+    if (!value) throw BadNumber(std::string(name) + "=\"" + std::string(a->value) + "\"");
+    field = *value;
   }
 
   const XmlScanner& scanner_;
 };
 
-void ReadReport(const XmlScanner& s, TReportDefine& r) {
-  TagReader(s)
-      .Text("reportid", r.reportid)
-      .Text("reportname", r.reportname)
-      .Text("reportcaption", r.reportcaption)
-      .Text("reporttype", r.reporttype)
-      .Escaped("script", r.script)
-      .Text("reportnote", r.reportnote)
-      .Int("charttype", r.charttype)
-      .Bool("iscommand", r.iscommand)
-      .Int("width", r.width)
-      .Int("height", r.height)
-      .Bool("custompos", r.custompos)
-      .Bool("autoclearcondition", r.autoclearcondition)
-      .Int("background", r.background)
-      .Escaped("afterscript", r.afterscript)
-      .Int("titleheight", r.titleheight)
-      .Int("fixcols", r.fixcols)
-      .Text("titlefontname", r.titlefontname)
-      .Int("titlefontsize", r.titlefontsize)
-      .Int("titlefontcolor", r.titlefontcolor)
-      .Int("titlefontstyle", r.titlefontstyle)
-      .Bool("autosort", r.autosort)
-      .Bool("showrecno", r.showrecno)
-      .Bool("autofitwidth", r.autofitwidth)
-      .Int("gridheight", r.gridheight)
-      .Int("gridcolor", r.gridcolor)
-      .Text("gridfontname", r.gridfontname)
-      .Int("gridfontsize", r.gridfontsize)
-      .Int("gridfontcolor", r.gridfontcolor)
-      .Int("gridfontstyle", r.gridfontstyle)
-      .Int("footcolor", r.footcolor)
-      .Text("linkfield", r.linkfield)
-      .Text("linkreportid", r.linkreportid)
-      .Text("linkparamname", r.linkparamname)
-      .Bool("findvisible", r.findvisible)
-      .Bool("batvisible", r.batvisible)
-      .Bool("cmdvisible", r.cmdvisible)
-      .Text("keysetfield", r.keysetfield)
-      .Bool("displegend", r.displegend)
-      .Text("department", r.department);
-}
-
-void ReadCondition(const XmlScanner& s, TReportDetail& c) {
-  TagReader(s)
-      .Int("seqno", c.seqno)
-      .Text("paraname", c.paraname)
-      .Text("paratype", c.paratype)
-      .Escaped("paravalue", c.paravalue)
-      .Text("operation", c.operation)
-      .Text("controltype", c.controltype)
-      .Text("valfield", c.valfield)
-      .Text("capfield", c.capfield)
-      .Escaped("advalueid", c.advalueid)
-      .Int("controlwidth", c.controlwidth)
-      .Int("controlheight", c.controlheight)
-      .Int("labelleft", c.labelleft)
-      .Int("labeltop", c.labeltop)
-      .Int("ctrlleft", c.ctrlleft)
-      .Int("ctrltop", c.ctrltop)
-      .Bool("capvisible", c.capvisible)
-      .Bool("tipvisible", c.tipvisible)
-      .Text("note", c.note)
-      .Text("sqlvariant", c.sqlvariant)
-      .Int("lblwidth", c.lblwidth)
-      .Int("lblheight", c.lblheight)
-      .Int("tipleft", c.tipleft)
-      .Int("tiptop", c.tiptop)
-      .Int("tipwidth", c.tipwidth)
-      .Int("tipheight", c.tipheight)
-      .Bool("allownull", c.allownull)
-      .Bool("autocleardata", c.autocleardata)
-      .Escaped("yesvalue", c.yesvalue)
-      .Escaped("novalue", c.novalue)
-      .Escaped("keyvalues", c.keyvalues)
-      .Text("basetype", c.basetype);
-}
-
-void ReadSum(const XmlScanner& s, TReportSumInfo& sum) {
-  TagReader(s)
-      .Text("fieldname", sum.fieldname)
-      .Int("sumtype", sum.sumtype)
-      .Text("caption", sum.caption)
-      .Text("note", sum.note)
-      .Int("sumtimes", sum.sumtimes)
-      .Float("sumvalue", sum.sumvalue)
-      .Int("chartpos", sum.chartpos)
-      .Text("dispformat", sum.dispformat);
-}
-
-void ReadFieldSet(const XmlScanner& s, TReportFieldSet& f) {
-  TagReader(s)
-      .Text("fieldname", f.fieldname)
-      .Int("dispwidth", f.dispwidth)
-      .Bool("visible", f.visible)
-      .Int("sumtype", f.sumtype)
-      .Text("caption", f.caption)
-      .Text("tiptext", f.tiptext);
+template <class T, class Fields>
+void Fill(const XmlScanner& scanner, T& object, Fields fields) {
+  TagReader reader(scanner);
+  fields(reader, object);
 }
 
 void ReadStartTag(const XmlScanner& s, TReportDefine& r) {
+  using namespace reportfile;
   const std::string_view name = s.Name();
   if (name == "report") {
-    ReadReport(s, r);
+    Fill(s, r, ReportFields<TagReader, TReportDefine>);
   } else if (name == "cond_node") {
-    TReportDetail& condition = r.AddCondition();
-    ReadCondition(s, condition);
+    Fill(s, r.AddCondition(), ConditionFields<TagReader, TReportDetail>);
   } else if (name == "sum_node") {
-    TReportSumInfo& summary = r.AddSum();
-    ReadSum(s, summary);
+    Fill(s, r.AddSum(), SumFields<TagReader, TReportSumInfo>);
   } else if (name == "disp_node") {
-    ReadFieldSet(s, r.fieldSets.Add());
+    Fill(s, r.fieldSets.Add(), FieldSetFields<TagReader, TReportFieldSet>);
   } else if (name == "reportrelation") {
-    TReportRelation& relation = r.relations.Add();
-    TagReader(s).Text("reporid", relation.reporid).Text("note", relation.note);
+    Fill(s, r.relations.Add(), RelationFields<TagReader, TReportRelation>);
   } else if (name == "linedef") {
-    if (TReportRelation* relation = r.relations.At(r.relations.Count() - 1)) {
-      TReportRelaField& field = relation->fields.Add();
-      TagReader(s)
-          .Text("fieldname", field.fieldname)
-          .Text("paramname", field.paramname)
-          .Text("relatype", field.relatype);
-    }
+    if (TReportRelation* relation = r.relations.At(r.relations.Count() - 1))
+      Fill(s, relation->fields.Add(), MappingFields<TagReader, TReportRelaField>);
   } else if (name == "dodef") {
-    TValuePair& extraction = r.extractions.emplace_back();
-    TagReader(s).Text("doid", extraction.first).Text("keyvalues", extraction.second);
+    Fill(s, r.extractions.emplace_back(), ExtractionFields<TagReader, TValuePair>);
   }
 }
 

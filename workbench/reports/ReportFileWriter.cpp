@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/reports/ReportFileFields.h"
 #include "workbench/reports/ReportText.h"
 
 namespace scr {
@@ -15,26 +16,20 @@ constexpr std::string_view kCrLf = "\r\n";
 class Attributes {
  public:
   explicit Attributes(std::string& out) : out_(out) {}
-  Attributes& Text(std::string_view name, std::string_view value) {
+  void Text(std::string_view name, std::string_view value) {
     if (!first_) out_ += ' ';
     first_ = false;
     out_ += name;
     out_ += "=\"";
     out_ += value;
     out_ += '"';
-    return *this;
   }
-  Attributes& Escaped(std::string_view name, std::string_view value) {
-    return Text(name, EscapeText(value));
-  }
-  Attributes& Int(std::string_view name, int32_t value) {
-    return Text(name, std::to_string(value));
-  }
-  Attributes& Bool(std::string_view name, bool value) {
-    return Text(name, value ? "true" : "false");
-  }
-  Attributes& Extra(std::string_view name, std::string_view value) {
-    return value.empty() ? *this : Text(name, value);
+  void Escaped(std::string_view name, std::string_view value) { Text(name, EscapeText(value)); }
+  void Int(std::string_view name, int32_t value) { Text(name, std::to_string(value)); }
+  void Bool(std::string_view name, bool value) { Text(name, value ? "true" : "false"); }
+  void Float(std::string_view name, double value) { Text(name, FloatText(value)); }
+  void Extra(std::string_view name, std::string_view value) {
+    if (!value.empty()) Text(name, value);
   }
 
  private:
@@ -42,145 +37,14 @@ class Attributes {
   bool first_ = true;
 };
 
-void WriteReport(const TReportDefine& r, std::string& out) {
-  out += "<report  ";
-  Attributes(out)
-      .Text("reportid", r.reportid)
-      .Text("reportname", r.reportname)
-      .Text("reportcaption", r.reportcaption)
-      .Text("reporttype", r.reporttype)
-      .Escaped("script", r.script)
-      .Text("reportnote", r.reportnote)
-      .Int("charttype", r.charttype)
-      .Bool("iscommand", r.iscommand)
-      .Int("width", r.width)
-      .Int("height", r.height)
-      .Bool("custompos", r.custompos)
-      .Bool("autoclearcondition", r.autoclearcondition)
-      .Int("background", r.background)
-      .Escaped("afterscript", r.afterscript)
-      .Int("titleheight", r.titleheight)
-      .Int("fixcols", r.fixcols)
-      .Text("titlefontname", r.titlefontname)
-      .Int("titlefontsize", r.titlefontsize)
-      .Int("titlefontcolor", r.titlefontcolor)
-      .Int("titlefontstyle", r.titlefontstyle)
-      .Bool("autosort", r.autosort)
-      .Bool("showrecno", r.showrecno)
-      .Bool("autofitwidth", r.autofitwidth)
-      .Int("gridheight", r.gridheight)
-      .Int("gridcolor", r.gridcolor)
-      .Text("gridfontname", r.gridfontname)
-      .Int("gridfontsize", r.gridfontsize)
-      .Int("gridfontcolor", r.gridfontcolor)
-      .Int("gridfontstyle", r.gridfontstyle)
-      .Int("footcolor", r.footcolor)
-      .Text("linkfield", r.linkfield)
-      .Text("linkreportid", r.linkreportid)
-      .Text("linkparamname", r.linkparamname)
-      .Bool("findvisible", r.findvisible)
-      .Bool("batvisible", r.batvisible)
-      .Bool("cmdvisible", r.cmdvisible)
-      .Text("keysetfield", r.keysetfield)
-      .Bool("displegend", r.displegend)
-      .Extra("department", r.department);
-  out += '>';
-  out += kCrLf;
-}
-
-void WriteCondition(const TReportDetail& c, std::string& out) {
-  out += "<cond_node  ";
-  Attributes(out)
-      .Int("seqno", c.seqno)
-      .Text("paraname", c.paraname)
-      .Text("paratype", c.paratype)
-      .Escaped("paravalue", c.paravalue)
-      .Text("operation", c.operation)
-      .Text("controltype", c.controltype)
-      .Text("valfield", c.valfield)
-      .Text("capfield", c.capfield)
-      .Escaped("advalueid", c.advalueid)
-      .Int("controlwidth", c.controlwidth)
-      .Int("controlheight", c.controlheight)
-      .Int("labelleft", c.labelleft)
-      .Int("labeltop", c.labeltop)
-      .Int("ctrlleft", c.ctrlleft)
-      .Int("ctrltop", c.ctrltop)
-      .Bool("capvisible", c.capvisible)
-      .Bool("tipvisible", c.tipvisible)
-      .Text("note", c.note)
-      .Text("sqlvariant", c.sqlvariant)
-      .Int("lblwidth", c.lblwidth)
-      .Int("lblheight", c.lblheight)
-      .Int("tipleft", c.tipleft)
-      .Int("tiptop", c.tiptop)
-      .Int("tipwidth", c.tipwidth)
-      .Int("tipheight", c.tipheight)
-      .Bool("allownull", c.allownull)
-      .Bool("autocleardata", c.autocleardata)
-      .Escaped("yesvalue", c.yesvalue)
-      .Escaped("novalue", c.novalue)
-      .Escaped("keyvalues", c.keyvalues)
-      .Extra("basetype", c.basetype);
-  out += "></cond_node>";
-  out += kCrLf;
-}
-
-void WriteSum(const TReportSumInfo& s, std::string& out) {
-  out += "  <sum_node  ";
-  Attributes(out)
-      .Text("fieldname", s.fieldname)
-      .Int("sumtype", s.sumtype)
-      .Text("caption", s.caption)
-      .Text("note", s.note)
-      .Int("sumtimes", s.sumtimes)
-      .Text("sumvalue", FloatText(s.sumvalue))
-      .Int("chartpos", s.chartpos)
-      .Extra("dispformat", s.dispformat);
-  out += "></sum_node>";
-  out += kCrLf;
-}
-
-void WriteFieldSet(const TReportFieldSet& f, std::string& out) {
-  out += "  <disp_node  ";
-  Attributes(out)
-      .Text("fieldname", f.fieldname)
-      .Int("dispwidth", f.dispwidth)
-      .Bool("visible", f.visible)
-      .Int("sumtype", f.sumtype)
-      .Text("caption", f.caption)
-      .Text("tiptext", f.tiptext);
-  out += "></disp_node>";
-  out += kCrLf;
-}
-
-// The block ends in CR LF of its own, and the line after it is blank.
-void WriteRelation(const TReportRelation& relation, std::string& out) {
-  out += "  <reportrelation ";
-  Attributes(out).Text("reporid", relation.reporid).Text("note", relation.note);
-  out += '>';
-  out += kCrLf;
-  for (const TReportRelaField& field : relation.fields) {
-    out += "<linedef ";
-    Attributes(out)
-        .Text("fieldname", field.fieldname)
-        .Text("paramname", field.paramname)
-        .Text("relatype", field.relatype);
-    out += " ></linedef>";
-    out += kCrLf;
-    out += kCrLf;
-  }
-  out += "</reportrelation>";
-  out += kCrLf;
-  out += kCrLf;
-}
-
-void WriteExtraction(const TValuePair& extraction, std::string& out) {
-  out += "  <dodef ";
-  Attributes(out).Text("doid", extraction.first).Text("keyvalues", extraction.second);
-  out += "  ></dodef>";
-  out += kCrLf;
-  out += kCrLf;
+// One element: its opening text, the attributes of `fields`, its closing text.
+template <class T, class Fields>
+void Element(std::string& out, std::string_view open, const T& object, Fields fields,
+             std::string_view close) {
+  out += open;
+  Attributes attributes(out);
+  fields(attributes, object);
+  out += close;
 }
 
 void Line(std::string_view text, std::string& out) {
@@ -191,21 +55,39 @@ void Line(std::string_view text, std::string& out) {
 }  // namespace
 
 std::string ReportFileWriter::Write(const TReportDefine& report) {
+  using namespace reportfile;
   std::string out;
   out.reserve(4096);
-  WriteReport(report, out);
+  Element(out, "<report  ", report, ReportFields<Attributes, const TReportDefine>, ">\r\n");
   Line("<cond_set>", out);
-  for (const TReportDetail& condition : report.conditions) WriteCondition(condition, out);
+  for (const TReportDetail& condition : report.conditions)
+    Element(out, "<cond_node  ", condition, ConditionFields<Attributes, const TReportDetail>,
+            "></cond_node>\r\n");
   Line("</cond_set>", out);
   Line("<sum_set>", out);
-  for (const TReportSumInfo& summary : report.summaries) WriteSum(summary, out);
+  for (const TReportSumInfo& summary : report.summaries)
+    Element(out, "  <sum_node  ", summary, SumFields<Attributes, const TReportSumInfo>,
+            "></sum_node>\r\n");
   Line("</sum_set>", out);
-  for (const TReportFieldSet& fieldSet : report.fieldSets) WriteFieldSet(fieldSet, out);
+  for (const TReportFieldSet& fieldSet : report.fieldSets)
+    Element(out, "  <disp_node  ", fieldSet, FieldSetFields<Attributes, const TReportFieldSet>,
+            "></disp_node>\r\n");
   Line("<relation_set>", out);
-  for (const TReportRelation& relation : report.relations) WriteRelation(relation, out);
+  // A relation block ends in CR LF of its own, and each mapping in two, so blank
+  // lines follow them.
+  for (const TReportRelation& relation : report.relations) {
+    Element(out, "  <reportrelation ", relation, RelationFields<Attributes, const TReportRelation>,
+            ">\r\n");
+    for (const TReportRelaField& field : relation.fields)
+      Element(out, "<linedef ", field, MappingFields<Attributes, const TReportRelaField>,
+              " ></linedef>\r\n\r\n");
+    Line("</reportrelation>\r\n", out);
+  }
   Line("</relation_set>", out);
   Line("<dodef_set>", out);
-  for (const TValuePair& extraction : report.extractions) WriteExtraction(extraction, out);
+  for (const TValuePair& extraction : report.extractions)
+    Element(out, "  <dodef ", extraction, ExtractionFields<Attributes, const TValuePair>,
+            "  ></dodef>\r\n\r\n");
   Line("</dodef_set>", out);
   Line("</report>", out);
   return out;

@@ -1,51 +1,42 @@
 #include "workbench/reports/ReportMenuTree.h"
 
 #include <set>
+#include <string>
 
 #include "workbench/reports/ReportDefineCollection.h"
 
 namespace scr {
 namespace {
 
-void AddReports(const TReportDefineCollection& reports, TReportMenu menu, const std::string& group,
-                std::vector<TReportMenuItem>& into) {
-  for (const auto& report : reports.Reports()) {
-    if (report->reporttype == group && TReportMenuTree::Listed(*report, menu))
-      into.push_back({report->reportcaption, report->reportid, {}});
-  }
-}
+class Builder {
+ public:
+  Builder(const TReportDefineCollection& reports, bool TReportDefine::*flag)
+      : reports_(reports), flag_(flag) {}
 
-void FillGroup(const TReportDefineCollection& reports, TReportMenu menu, const TCateGoryInfo& group,
-               std::set<std::string>& seen, std::vector<TReportMenuItem>& into) {
-  if (!seen.insert(group.cateid).second) return;  // a cycle in a hand-edited file
-  TReportMenuItem item{group.catename, {}, {}};
-  for (const TCateGoryInfo* child : reports.ChildGroups(group.cateid))
-    FillGroup(reports, menu, *child, seen, item.children);
-  AddReports(reports, menu, group.cateid, item.children);
-  if (!item.children.empty()) into.push_back(std::move(item));
-}
+  // Sub-groups and reports of group id (empty: the top level).
+  void Fill(const std::string& id, std::vector<ReportMenuItem>& items) {
+    for (TCateGoryInfo* group : reports_.ChildGroups(id)) {
+      if (!visited_.insert(group).second) continue;
+      ReportMenuItem item{group, nullptr, {}};
+      Fill(group->cateid, item.children);
+      if (!item.children.empty()) items.push_back(std::move(item));
+    }
+    for (const auto& report : reports_.Reports())
+      if (report->reporttype == id && (*report).*flag_) items.push_back({nullptr, report, {}});
+  }
+
+ private:
+  const TReportDefineCollection& reports_;
+  bool TReportDefine::*flag_;
+  std::set<const TCateGoryInfo*> visited_;
+};
 
 }  // namespace
 
-bool TReportMenuTree::Listed(const TReportDefine& report, TReportMenu menu) {
-  switch (menu) {
-    case TReportMenu::kReport:
-      return report.findvisible;
-    case TReportMenu::kCommand:
-      return report.cmdvisible;
-    case TReportMenu::kBatch:
-      return report.batvisible;
-  }
-  return false;
-}
-
-std::vector<TReportMenuItem> TReportMenuTree::Build(const TReportDefineCollection& reports,
-                                                    TReportMenu menu) {
-  std::vector<TReportMenuItem> items;
-  std::set<std::string> seen;
-  for (const TCateGoryInfo* group : reports.ChildGroups(std::string()))
-    FillGroup(reports, menu, *group, seen, items);
-  AddReports(reports, menu, std::string(), items);
+std::vector<ReportMenuItem> ReportMenuTree::Build(const TReportDefineCollection& reports,
+                                                  bool TReportDefine::*flag) {
+  std::vector<ReportMenuItem> items;
+  Builder(reports, flag).Fill("", items);
   return items;
 }
 

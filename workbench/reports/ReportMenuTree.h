@@ -1,31 +1,31 @@
 #pragma once
-// The items of the report, command and batch analysis menus: top-level groups in
-// list order, each holding its sub-groups and then its reports that carry the
-// menu's flag; then the reports without a group. A group shows up only when a
-// report below it, at any depth, carries the flag; a report whose group does not
-// exist shows up nowhere.
+// The items of a report menu (report, command or batch analysis): groups nest by
+// parentid, top-level groups first in list order, then the reports without a
+// group. A group holds its sub-groups, then its reports in collection order;
+// only reports whose flag is set appear, and a group with nothing below it is
+// left out. A report whose group does not exist appears nowhere. Every group is
+// visited once, so a loop in the group file cannot recurse forever.
 #include <memory>
-#include <string>
 #include <vector>
+
+#include "workbench/reports/CateGoryInfo.h"
+#include "workbench/reports/ReportDefine.h"
 
 namespace scr {
 
-class TReportDefine;
 class TReportDefineCollection;
 
-enum class TReportMenu { kReport, kCommand, kBatch };
-
-struct TReportMenuItem {
-  std::string caption;                    // group name or report caption
-  std::string reportid;                   // empty for a group
-  std::vector<TReportMenuItem> children;  // a group's items
+struct ReportMenuItem {
+  const TCateGoryInfo* group = nullptr;   // a group item: caption catename
+  std::shared_ptr<TReportDefine> report;  // a report item: caption reportcaption, hint reportid
+  std::vector<ReportMenuItem> children;   // of a group item
 };
 
-class TReportMenuTree {
+class ReportMenuTree {
  public:
-  static std::vector<TReportMenuItem> Build(const TReportDefineCollection& reports,
-                                            TReportMenu menu);
-  static bool Listed(const TReportDefine& report, TReportMenu menu);
+  // flag: &TReportDefine::findvisible, cmdvisible or batvisible.
+  static std::vector<ReportMenuItem> Build(const TReportDefineCollection& reports,
+                                           bool TReportDefine::*flag);
 };
 
 }  // namespace scr

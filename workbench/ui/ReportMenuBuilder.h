@@ -9,14 +9,16 @@ class QString;
 
 namespace scr {
 
+class TReportDefine;
 class TReportDefineCollection;
-enum class TReportMenu;
 
 class TReportMenuBuilder {
  public:
   using Run = std::function<void(const std::string& reportid, const QString& caption)>;
-  // Removes every item of the menu and adds the groups and reports anew.
-  static void Fill(QMenu* menu, const TReportDefineCollection& reports, TReportMenu kind, Run run);
+  // Removes every item of the menu and adds the groups and reports anew; flag is
+  // &TReportDefine::findvisible, cmdvisible or batvisible.
+  static void Fill(QMenu* menu, const TReportDefineCollection& reports,
+                   bool TReportDefine::*flag, Run run);
 };
 
 }  // namespace scr
