@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "tests/workbench/ComposerCases.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "tests/workbench_ui/Screenshot.h"
@@ -25,32 +26,6 @@
 using namespace scr;
 
 namespace {
-
-// Stands in for the script composer: a script without placeholders stays as it is
-// (the lookup's SQL); an empty one lists the values it was given, so a test sees
-// what the dialog handed over at the moment of the execute.
-std::string ListValues(const TReportDefine& report, const TReportRelation*) {
-  if (!report.script.empty()) return report.script;
-  std::string text;
-  for (const TReportDetail& c : report.conditions) text += c.paraname + "=" + c.currentValue + ";";
-  return text;
-}
-
-std::vector<std::string> SplitOnGo(const std::string& script) {
-  std::vector<std::string> statements(1);
-  size_t start = 0;
-  while (start <= script.size()) {
-    size_t end = script.find("\r\n", start);
-    if (end == std::string::npos) end = script.size();
-    const std::string line = script.substr(start, end - start);
-    if (line == "go")
-      statements.emplace_back();
-    else
-      statements.back() += line;
-    start = end + 2;
-  }
-  return statements;
-}
 
 TReportDetail Condition(const char* name, const char* kind, const char* paravalue = "") {
   TReportDetail c;
@@ -83,6 +58,12 @@ std::shared_ptr<TReportDefine> EveryKind() {
   report->AddCondition(Condition("分隔", "8")).controlheight = 20;
   TReportDetail& sex = report->AddCondition(Condition("性别", "9", "女"));
   sex.keyvalues = "M@男~F@女";
+  // The script lists every value, so a test sees what an execute handed over.
+  int index = 0;
+  for (TReportDetail& c : report->conditions) {
+    c.sqlvariant = "c" + std::to_string(index++);
+    report->script += c.paraname + "=:" + c.sqlvariant + ";";
+  }
   return report;
 }
 
@@ -127,8 +108,7 @@ class ConditionDialogTest : public QObject {
     face_ = {};
     query_ = std::make_shared<test::ScriptedReportQuery>();
     Answers();
-    runner_ = std::make_unique<TReportFramework>(face_, scripts_.path().toStdString(), ListValues,
-                                                 SplitOnGo);
+    runner_ = std::make_unique<TReportFramework>(face_, scripts_.path().toStdString());
     runner_->SetQuery(query_);
   }
   void cleanup() { runner_.reset(); }
@@ -358,6 +338,38 @@ class ConditionDialogTest : public QObject {
     QCOMPARE(query_->sent[query_->sent.size() - 2].sql, std::string("update a set x=1"));
     QCOMPARE(query_->sent.back().request, TReportRequest::kExecSql);
     QCOMPARE(face_.messages, QStringList{QStringLiteral("后置任务执行错误: no table b")});
+  }
+
+  // The composer's cases with the values typed into the dialog's controls.
+  void composerCasesThroughTheDialog() {
+    for (const test::ComposerCase& c : test::ComposerCases()) {
+      if (!c.mappings.empty() || c.userId != nullptr) continue;  // not from the dialog
+      auto report = std::make_shared<TReportDefine>();
+      report->script = c.script;
+      for (const test::ComposerCondition& condition : c.conditions) {
+        TReportDetail& added =
+            report->AddCondition(Condition("p", std::to_string(condition.kind).c_str()));
+        added.sqlvariant = condition.sqlvariant;
+      }
+      Open(report);
+      for (int i = 0; i < static_cast<int>(c.conditions.size()); ++i) {
+        const QString value = QString::fromStdString(c.conditions[size_t(i)].value);
+        if (auto* date = qobject_cast<QDateEdit*>(ControlOf(i))) {
+          date->setDate(QDate::fromString(value, QStringLiteral("yyyy-MM-dd")));
+          continue;
+        }
+        auto* edit = qobject_cast<QLineEdit*>(ControlOf(i));
+        edit->clear();
+        for (const QChar ch : value) {
+          QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+          QApplication::sendEvent(edit, &press);
+        }
+      }
+      QString sql;
+      runner_->OnExecute = [&](QObject*, const QString& text) { sql = text; };
+      runner_->ConditionDialog()->ExecuteButton()->click();
+      QVERIFY2(sql == QString::fromStdString(c.expected), c.what);
+    }
   }
 
   void modalRunReturnsTheTextOnlyWhenExecuted() {

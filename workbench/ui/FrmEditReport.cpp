@@ -1,7 +1,6 @@
 #include "workbench/ui/FrmEditReport.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -20,11 +19,12 @@
 #include "workbench/core/DesktopFace.h"
 #include "workbench/core/ReportCaptions.h"
 #include "workbench/reports/ReportDefineCollection.h"
+#include "workbench/ui/ColorButton.h"
 #include "workbench/ui/CustomPosHandler.h"
+#include "workbench/ui/GridColor.h"
 #include "workbench/ui/RelationDialog.h"
 #include "workbench/ui/ReportParamDialog.h"
 #include "workbench/ui/ReportSumDialog.h"
-#include "workbench/ui/StoredColor.h"
 
 namespace scr {
 namespace {
@@ -128,9 +128,8 @@ QWidget* TFrmEditReport::BuildFields() {
   spnHeight_->setObjectName(QStringLiteral("spnHeight"));
   cmbChart_ = new QComboBox(box);
   cmbChart_->addItems(TReportCaptions::ChartKinds());
-  btnColour_ = new QPushButton(box);
+  btnColour_ = new TColorButton(TGridColor::kButtonFace, box);
   btnColour_->setObjectName(QStringLiteral("btnColour"));
-  connect(btnColour_, &QPushButton::clicked, this, &TFrmEditReport::PickColour);
   chkLegend_ = new QCheckBox(QStringLiteral("显示统计图表标签"), box);
   chkCustomPos_ = new QCheckBox(QStringLiteral("自定义控件坐标"), box);
   chkAutoClear_ = new QCheckBox(QStringLiteral("是否自动清空条件"), box);
@@ -298,9 +297,7 @@ void TFrmEditReport::Fill() {
   spnWidth_->setValue(r.width);
   spnHeight_->setValue(r.height);
   cmbChart_->setCurrentIndex(r.charttype >= 0 && r.charttype <= 3 ? r.charttype : -1);
-  background_ = newMode_ && r.background == 0 ? TStoredColor::kButtonFace : r.background;
-  btnColour_->setStyleSheet(
-      QStringLiteral("background-color: %1").arg(TStoredColor::ToColor(background_).name()));
+  btnColour_->SetValue(newMode_ && r.background == 0 ? TGridColor::kButtonFace : r.background);
   chkLegend_->setChecked(r.displegend);
   chkCustomPos_->setChecked(r.custompos);
   chkAutoClear_->setChecked(r.autoclearcondition);
@@ -330,7 +327,7 @@ void TFrmEditReport::TakeOver() {
   r.width = spnWidth_->value();
   r.height = spnHeight_->value();
   r.charttype = std::max(cmbChart_->currentIndex(), 0);  // none chosen: 无图表
-  r.background = background_;
+  r.background = btnColour_->Value();
   r.displegend = chkLegend_->isChecked();
   r.custompos = chkCustomPos_->isChecked();
   r.autoclearcondition = chkAutoClear_->isChecked();
@@ -492,14 +489,6 @@ void TFrmEditReport::BtnCustomPosClick() {
   if (!TCustomPosHandler::Design(*copy_, this)) return;
   spnWidth_->setValue(copy_->width);
   spnHeight_->setValue(copy_->height);
-}
-
-void TFrmEditReport::PickColour() {
-  const QColor chosen =
-      QColorDialog::getColor(TStoredColor::ToColor(background_), this, QStringLiteral("窗体颜色"));
-  if (!chosen.isValid()) return;
-  background_ = TStoredColor::FromColor(chosen);
-  btnColour_->setStyleSheet(QStringLiteral("background-color: %1").arg(chosen.name()));
 }
 
 }  // namespace scr

@@ -23,6 +23,7 @@ class TReportDefine;
 class TReportDefineCollection;
 class TReportParamDialog;
 class TReportSumDialog;
+class TColorButton;
 class TRelationDialog;
 
 class TFrmEditReport : public QDialog {
@@ -72,7 +73,6 @@ class TFrmEditReport : public QDialog {
   void ChangeRelation();
   void DeleteRelation();
   void BtnCustomPosClick();
-  void PickColour();
   int Row(QTableWidget* table) const;
 
   std::unique_ptr<TReportDefine> copy_;
@@ -81,7 +81,6 @@ class TFrmEditReport : public QDialog {
   const TReportDefineCollection& reports_;
   Dialogs dialogs_;
   TDesktopFace& face_;
-  int background_ = 0;
 
   QLineEdit* edtName_;
   QComboBox* cmbGroup_;
@@ -92,7 +91,7 @@ class TFrmEditReport : public QDialog {
   QSpinBox* spnWidth_;
   QSpinBox* spnHeight_;
   QComboBox* cmbChart_;
-  QPushButton* btnColour_;
+  TColorButton* btnColour_;
   QCheckBox* chkLegend_;
   QCheckBox* chkCustomPos_;
   QCheckBox* chkAutoClear_;

@@ -14,12 +14,14 @@
 #include "workbench/reports/ConditionLayout.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/ReportDefineCollection.h"
+#include "workbench/reports/ScriptComposer.h"
+#include "workbench/reports/SplitStatements.h"
 #include "workbench/ui/ConditionControlFactory.h"
 #include "workbench/ui/FrmReport.h"
+#include "workbench/ui/GridColor.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportDesigner.h"
-#include "workbench/ui/StoredColor.h"
 #include "workbench/ui/UIJunction.h"
 
 namespace scr {
@@ -46,11 +48,9 @@ void Watch(QWidget* control, int index, QObject* filter) {
 }  // namespace
 
 TReportFramework::TReportFramework(TDesktopFace& face, const std::filesystem::path& scriptsFolder,
-                                   Composer composer, Splitter splitter, QWidget* window)
+                                   QWidget* window)
     : face_(face),
       reports_(std::make_unique<TReportDefineCollection>(scriptsFolder)),
-      composer_(std::move(composer)),
-      splitter_(std::move(splitter)),
       window_(window) {
   reports_->LoadReports();
   reports_->LoadGroups();
@@ -132,7 +132,7 @@ void TReportFramework::CreateConditionPanel() {
     if (report_->autoclearcondition) ClearConditions();
     if (OnExecute) OnExecute(dialog_, sql);
   };
-  const QColor background = TStoredColor::ToColor(report.background);
+  const QColor background = TGridColor::ToColor(report.background);
   dialog_->SetBackground(background);
 
   int width = 0, height = 0;
@@ -254,7 +254,7 @@ void TReportFramework::BuildLinked(std::shared_ptr<TReportDefine> linked,
   auto mappings = std::make_shared<TReportRelation>(relation);
   auto finish = [this, mappings, done] {
     RebuildSummary();
-    done(Q(composer_(*report_, mappings.get())));
+    done(Q(ScriptComposer::ComposeLinked(*report_, *mappings)));
   };
   if (pendingLists_ == 0) {
     finish();
@@ -276,7 +276,7 @@ void TReportFramework::RebuildSummary() {
 QString TReportFramework::ComposeScript() {
   if (report_ == nullptr) return {};
   RebuildSummary();
-  return Q(composer_(*report_, nullptr));
+  return Q(ScriptComposer::ComposeScript(*report_));
 }
 
 void TReportFramework::ClearConditions() {
@@ -289,7 +289,7 @@ void TReportFramework::RunAfterScript() {
   if (lookup_ != nullptr) lookup_->hide();
   if (report_ == nullptr || report_->afterscript.empty() || query_ == nullptr) return;
   std::vector<std::string> statements;
-  for (std::string& statement : splitter_(report_->afterscript)) {
+  for (std::string& statement : SplitStatements(report_->afterscript)) {
     if (!statement.empty()) statements.push_back(std::move(statement));
   }
   auto left = std::make_shared<int>(static_cast<int>(statements.size()));
@@ -321,10 +321,7 @@ void TReportFramework::OpenLookup(TUIJunction* junction) {
   const TReportDetail& c = junction->Condition();
   if (c.advalueid.empty() || query_ == nullptr) return;
   // The lookup's SQL takes the values of the conditions as they are now.
-  TReportDefine lookupScript;
-  lookupScript.script = c.advalueid;
-  for (const TReportDetail& condition : report_->conditions) lookupScript.AddCondition(condition);
-  const std::string sql = composer_(lookupScript, nullptr);
+  const std::string sql = ScriptComposer::ComposeLookup(*report_, c.advalueid);
   QWidget* control = junction->Control();
   const QString capfield = Q(c.capfield), valfield = Q(c.valfield);
   query_->Request(TReportRequest::kSelectPackage, sql, control,

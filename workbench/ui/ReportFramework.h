@@ -30,16 +30,9 @@ class TUIJunction;
 class TReportFramework : public QObject {
   Q_OBJECT
  public:
-  // Turns the current report's script into SQL with the conditions' values (and a
-  // relation's mappings first, for linked reports).
-  using Composer =
-      std::function<std::string(const TReportDefine& report, const TReportRelation* relation)>;
-  // Splits a script into statements.
-  using Splitter = std::function<std::vector<std::string>(const std::string& script)>;
-
   // Loads the reports and groups of the scripts folder.
   TReportFramework(TDesktopFace& face, const std::filesystem::path& scriptsFolder,
-                   Composer composer, Splitter splitter, QWidget* window = nullptr);
+                   QWidget* window = nullptr);
   ~TReportFramework() override;
 
   TReportDefineCollection& Reports() const { return *reports_; }
@@ -118,8 +111,6 @@ class TReportFramework : public QObject {
   TDesktopFace& face_;
   std::unique_ptr<TReportDefineCollection> reports_;
   std::unique_ptr<TReportDesigner> designer_;
-  Composer composer_;
-  Splitter splitter_;
   QPointer<QWidget> window_;
   std::shared_ptr<TReportQuery> query_;
   std::shared_ptr<TReportDefine> report_;

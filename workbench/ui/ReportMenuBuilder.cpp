@@ -7,7 +7,8 @@
 namespace scr {
 namespace {
 
-void Add(QMenu* menu, const std::vector<ReportMenuItem>& items, const TReportMenuBuilder::Run& run) {
+void Add(QMenu* menu, const std::vector<ReportMenuItem>& items,
+         const TReportMenuBuilder::Run& run) {
   for (const ReportMenuItem& item : items) {
     if (item.report == nullptr) {
       Add(menu->addMenu(QString::fromStdString(item.group->catename)), item.children, run);

@@ -17,8 +17,8 @@ class TReportMenuBuilder {
   using Run = std::function<void(const std::string& reportid, const QString& caption)>;
   // Removes every item of the menu and adds the groups and reports anew; flag is
   // &TReportDefine::findvisible, cmdvisible or batvisible.
-  static void Fill(QMenu* menu, const TReportDefineCollection& reports,
-                   bool TReportDefine::*flag, Run run);
+  static void Fill(QMenu* menu, const TReportDefineCollection& reports, bool TReportDefine::*flag,
+                   Run run);
 };
 
 }  // namespace scr
