@@ -5,6 +5,16 @@
 #include "platform/Supervisor.h"
 
 namespace scr {
+namespace {
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return !error && same;
+}
+
+}  // namespace
 
 ActionPolls PollsOf(int action) {
   switch (action) {
@@ -22,7 +32,10 @@ ActionPolls PollsOf(int action) {
 
 std::unique_ptr<ServiceControl> MakeServiceControl(const std::filesystem::path& servicePath,
                                                    const std::string& name) {
-  if (ServiceControlSystemd::Available(name)) return std::make_unique<ServiceControlSystemd>();
+  if (ServiceControlSystemd::Available(name) &&
+      SameFolder(ServiceControlSystemd::ProgramOf(name).parent_path(), servicePath)) {
+    return std::make_unique<ServiceControlSystemd>(name);
+  }
   return std::make_unique<ServiceControlSupervisor>(servicePath);
 }
 

@@ -30,10 +30,17 @@ class ServiceControl {
   virtual bool IsRunning(const std::string& name) = 0;
   // Text of the last failure, for the caller's console.
   virtual std::string LastError() const = 0;
+  // "systemd" or "supervisor", for the caller's status line.
+  virtual std::string BackendName() const = 0;
+  // Whether there is a service to control at all (a loaded unit, or an executable
+  // service program in the folder), and where its program is.
+  virtual bool Installed() const = 0;
+  virtual std::filesystem::path ProgramPath() const = 0;
 };
 
-// The systemd back end when systemd runs and knows the unit of name, else the
-// supervisor of the service installed in servicePath.
+// The systemd back end when systemd runs, knows the unit of name and the unit's
+// program lies in servicePath; else the supervisor of the service installed in
+// servicePath. So a staged tree given by its folder never drives an installed unit.
 std::unique_ptr<ServiceControl> MakeServiceControl(const std::filesystem::path& servicePath,
                                                    const std::string& name = kServiceName);
 

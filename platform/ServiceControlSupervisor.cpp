@@ -21,10 +21,14 @@ bool ServiceControlSupervisor::WaitFor(bool running, int action) {
   return supervisor_.IsRunning() == running;
 }
 
+bool ServiceControlSupervisor::Installed() const {
+  return ::access(supervisor_.Settings().program.c_str(), X_OK) == 0;
+}
+
 bool ServiceControlSupervisor::ServiceAction(const std::string&, int action) {
   lastError_.clear();
   const auto& program = supervisor_.Settings().program;
-  if (::access(program.c_str(), X_OK) != 0) {
+  if (!Installed()) {
     lastError_ = "service program not found: " + program.string();
     return false;
   }

@@ -14,6 +14,9 @@ class ServiceControlSupervisor : public ServiceControl {
   bool ServiceAction(const std::string& name, int action) override;
   bool IsRunning(const std::string& name) override;
   std::string LastError() const override { return lastError_; }
+  std::string BackendName() const override { return "supervisor"; }
+  bool Installed() const override;
+  std::filesystem::path ProgramPath() const override { return supervisor_.Settings().program; }
 
  private:
   bool WaitFor(bool running, int action);

@@ -69,6 +69,23 @@ bool ServiceControlSystemd::Available(const std::string& name) {
   return loadState == "loaded";
 }
 
+std::filesystem::path ServiceControlSystemd::ProgramOfExecStart(const std::string& property) {
+  // "{ path=/opt/scrivane/bin/scrivanesrv ; argv[]=... ; ... }"
+  const auto at = property.find("path=");
+  if (at == std::string::npos) return {};
+  const auto begin = at + 5;
+  auto end = property.find(" ;", begin);
+  if (end == std::string::npos) end = property.size();
+  return property.substr(begin, end - begin);
+}
+
+std::filesystem::path ServiceControlSystemd::ProgramOf(const std::string& name) {
+  std::string execStart;
+  if (Systemctl({"show", "--property=ExecStart", "--value", UnitOf(name)}, &execStart) != 0)
+    return {};
+  return ProgramOfExecStart(execStart);
+}
+
 bool ServiceControlSystemd::WaitFor(const std::string& name, bool running, int action) {
   ActionPolls polls = PollsOf(action);
   for (int i = 0; i < polls.count; ++i) {

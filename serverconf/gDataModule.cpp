@@ -14,13 +14,14 @@ int TgDataModule::Connect(int kind, const std::string& server, const std::string
                           const std::filesystem::path& instancesFolder) {
   Disconnect();
   lastError_.clear();
-  const DbTarget target = MapConnection(ConnectionPurpose::kManager, kind, server, database, user,
-                                        password, instancesFolder);
+  DbTarget target = MapConnection(ConnectionPurpose::kManager, kind, server, database, user,
+                                  password, instancesFolder);
   text_ = target.text;
   if (!target.ok) {
     lastError_ = target.error;
     return kConnectFailed;
   }
+  target.info.connectTimeoutSeconds = connectTimeout_;
   if (!connection_ || connection_->Backend() != target.info.backend) {
     connection_ = DbConnection::Create(target.info.backend);
   }

@@ -25,6 +25,9 @@ class TgDataModule {
               const std::string& user, const std::string& password,
               const std::filesystem::path& instancesFolder);
   void Disconnect();
+  // Bounds opening a connection (seconds; 0 = the database library's default).
+  void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+  int ConnectTimeout() const { return connectTimeout_; }
   bool IsConnected() const;
   // The connection text of the last Connect (shown to the administrator).
   const std::string& ConnectionText() const { return text_; }
@@ -36,6 +39,7 @@ class TgDataModule {
   std::unique_ptr<DbConnection> connection_;
   std::string text_;
   std::string lastError_;
+  int connectTimeout_ = DbConnectionInfo{}.connectTimeoutSeconds;
 };
 
 }  // namespace scr

@@ -13,6 +13,7 @@
 #include "workbench/ui/BookMarkDialog.h"
 #include "workbench/ui/BookmarkActions.h"
 #include "workbench/ui/GroupTreeBox.h"
+#include "workbench/ui/StudioTools.h"
 
 namespace fs = std::filesystem;
 using namespace scr;
@@ -175,6 +176,25 @@ class TstBookmarks : public QObject {
     QCOMPARE(face->messages, QStringList{"书签信息为空，不能进行更新!"});
     QCOMPARE(face->questions.size(), 2);
     QCOMPARE(face->questions[0], QString("更新将覆盖书签的脚本，确认更新脚本至书签?"));
+  }
+
+  void savedTableSettingsGoIntoTheBookmarksSettingsFile() {
+    TWorkbenchFolders::Instance().SetHome(root());
+    Add("b");
+    TStudioTools tools(*face, window.get());
+    const TBookMarkPtr loaded = tools.Bookmarks().FindBookmark("b");
+    QVERIFY(loaded);
+    TTabDisplaySettings tab;
+    tools.TakeBookmarkSettings(tab, loaded);
+    TReportFieldSet field;
+    field.fieldname = "金额";
+    field.sumtype = kFooterSum;
+    tab.working.fieldSets.Add(field);
+    QVERIFY(tools.SaveFieldSettings(tab, {{"金额", 80}}));
+    TReportDefine written;
+    QVERIFY(written.LoadFromFile(root() / "bookmarks" / loaded->settingsFile));
+    QCOMPARE(written.FindFieldSet("金额")->dispwidth, 80);
+    QCOMPARE(written.FindFieldSet("金额")->sumtype, int(kFooterSum));
   }
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+// The lines of the console page: at most kMaxLines, the oldest pushed out first.
+#include <QString>
+#include <deque>
+
+namespace scr {
+
+class TConsoleLog {
+ public:
+  static constexpr int kMaxLines = 500;
+
+  void Append(const QString& line);
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const QString& Line(int index) const { return lines_.at(size_t(index)); }
+  const std::deque<QString>& Lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::deque<QString> lines_;
+};
+
+}  // namespace scr

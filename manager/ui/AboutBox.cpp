@@ -1,0 +1,47 @@
+#include "manager/ui/AboutBox.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace scr {
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("关于 数据服务管理工具"));
+  auto* icon = new QLabel;
+  icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+  auto* title = new QLabel(QStringLiteral("数据服务管理工具"));
+  QFont big = title->font();
+  big.setPointSize(big.pointSize() + 4);
+  big.setBold(true);
+  title->setFont(big);
+  auto* version = new QLabel(VersionText());
+  version->setObjectName(QStringLiteral("lblVersion"));
+  auto* close = new QPushButton(QStringLiteral("关闭(&C)"));
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* text = new QVBoxLayout;
+  text->addWidget(title);
+  text->addWidget(version);
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addLayout(text, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  resize(360, 160);
+}
+
+QString TAboutBox::VersionText() {
+  return QStringLiteral("当前软件版本:") + QStringLiteral(SCR_MANAGER_VERSION);
+}
+
+}  // namespace scr

@@ -1,0 +1,73 @@
+#include "workbench/ui/StudioTools.h"
+
+#include <QWidget>
+
+#include "workbench/core/VariableDefHandler.h"
+#include "workbench/core/WorkbenchFolders.h"
+#include "workbench/lang/Language.h"
+#include "workbench/ui/BookmarkActions.h"
+#include "workbench/ui/ExportRunner.h"
+#include "workbench/ui/FieldSetDialog.h"
+#include "workbench/ui/VariableDefDialog.h"
+
+namespace scr {
+
+TStudioTools::TStudioTools(TDesktopFace& face, QWidget* window)
+    : QObject(window),
+      face_(face),
+      window_(window),
+      bookmarks_(std::make_unique<TBookMarkHandler>(
+          TWorkbenchFolders::Instance().Folder("bookmarks"), TWorkbenchFolders::Instance())),
+      exports_(face),
+      displaySettings_(face) {
+  bookmarks_->Load();
+  bookmarkActions_ = new TBookmarkActions(*bookmarks_, face_, window_);
+}
+
+TStudioTools::~TStudioTools() = default;
+
+void TStudioTools::TakeBookmarkSettings(TTabDisplaySettings& tab, const TBookMarkPtr& bookmark) {
+  tab.stored = bookmark->settings;
+  TBookMarkHandler* handler = bookmarks_.get();
+  tab.saveStored = [handler, bookmark](std::string* error) {
+    if (handler->SaveSettings(*bookmark)) return true;
+    if (error && !handler->Errors().empty()) *error = handler->Errors().back();
+    return false;
+  };
+}
+
+void TStudioTools::ShowVariables() {
+  TVariableDefDialog::ShowVariables(TVariableDefHandler::Instance(), face_, TLanguage::Instance(),
+                                    window_);
+}
+
+void TStudioTools::ExportAll(bool ready, const TExportCommands::SourceFn& allRows) {
+  if (auto request = exports_.ExcelCommon(ready, allRows))
+    TExportRunner::Start(*request, face_, window_);
+}
+
+void TStudioTools::ExportSelection(bool ready, const TExportCommands::SourceFn& selection) {
+  if (auto request = exports_.SaveSelection(ready, selection))
+    TExportRunner::Start(*request, face_, window_);
+}
+
+TApplyScope TStudioTools::EditFieldSettings(TTabDisplaySettings& tab, bool hasResult,
+                                            const std::vector<std::string>& columns,
+                                            const std::vector<TShownColumn>& shown) {
+  if (!fieldSetDialog_) fieldSetDialog_ = new TFieldSetDialog(window_);
+  return displaySettings_.EditProperties(
+      tab, hasResult, shown, [this, &columns](const TReportDefine& openOn, TReportDefine& into) {
+        return fieldSetDialog_->Edit(columns, openOn, into);
+      });
+}
+
+bool TStudioTools::SaveFieldSettings(TTabDisplaySettings& tab,
+                                     const std::vector<TShownColumn>& shown) {
+  return displaySettings_.SaveCurrent(tab, shown);
+}
+
+bool TStudioTools::DeleteFieldSettings(TTabDisplaySettings& tab) {
+  return displaySettings_.DeleteStored(tab);
+}
+
+}  // namespace scr
