@@ -30,6 +30,11 @@
 // (an operation is one request, a packaged one with its follow-ups, or for
 // "file" the requests of one upload and one download).
 // and names the first failures on stderr. Exit code 1 when anything failed.
+// --reconnect (soak): a client whose connection is lost connects again and goes
+// on; its row must then hold every answered update ("reconnects R interrupted I").
+// --docs-out FILE (soak) lists the stored documents; --fetch FILE downloads each
+// of them, compares it with what its client stored and checks that the ids differ:
+//   documents N distinct D fetched F differing X
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
@@ -45,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +79,9 @@ struct Options {
   std::string transferFile;
   bool soak = false;
   int fileEvery = 20;
+  bool reconnect = false;
+  std::string docsOut;
+  std::string fetchList;
 };
 
 struct ClientResult {
@@ -213,8 +222,11 @@ const char* const kSoakOpNames[kOpCount] = {"select",   "statement", "transactio
 struct SoakCounts {
   std::atomic<int64_t> done[kOpCount] = {};
   std::atomic<int64_t> errors[kOpCount] = {};
+  std::atomic<int64_t> reconnects{0};
+  std::atomic<int64_t> interrupted{0};
   std::mutex mutex;
-  std::vector<std::string> failures;  // the first few, for the report
+  std::vector<std::string> failures;                   // the first few, for the report
+  std::vector<std::pair<std::string, int>> documents;  // stored: id and client
 
   void Fail(int op, int client, const std::string& what) {
     errors[op].fetch_add(1);
@@ -224,7 +236,20 @@ struct SoakCounts {
                          "): " + what);
     }
   }
+  void Stored(const std::string& docId, int client) {
+    std::lock_guard lock(mutex);
+    documents.emplace_back(docId, client);
+  }
 };
+
+// The 64 KiB document of one soak client: the same bytes in every run, so that
+// another process can check a download (--fetch).
+std::string DocumentBytes(int client) {
+  std::mt19937 engine(static_cast<unsigned>(client) * 7919u + 1);
+  std::string bytes(64 << 10, '\0');
+  for (auto& b : bytes) b = static_cast<char>(engine());
+  return bytes;
+}
 
 // One request that the query object has no operation for (TRANSACTION): its
 // error code, or the transport's code.
@@ -241,13 +266,100 @@ int Exchange(scr::TdbProxySvBridge& bridge, scr::TXmlQuery& query, scr::TPackage
   return reader.Rec().errorCode;
 }
 
+// One soak client: its connection, its row of soak_items and what it knows of
+// that row. With --reconnect a lost connection is opened again (through a proxy
+// that is another service) and the row is checked: it must hold every update that
+// was answered, and at most the ones that were under way when the connection went.
+class SoakClient {
+ public:
+  SoakClient(const Options& o, int id, SoakCounts& counts)
+      : o_(o), id_(id), counts_(counts), row_(" where id = " + std::to_string(id)) {}
+
+  bool Open() {
+    bridge_ = std::make_unique<scr::TdbProxySvBridge>();
+    query_ = OpenClient(o_, *bridge_);
+    return query_ != nullptr;
+  }
+  bool Connected() const { return bridge_ && bridge_->IsConnected(); }
+  scr::TXmlQuery& Query() { return *query_; }
+  scr::TdbProxySvBridge& Bridge() { return *bridge_; }
+  const std::string& Row() const { return row_; }
+
+  // After a failed request: an error of the request, or (connection lost, and
+  // --reconnect) an interruption whose updates may or may not have been made.
+  bool Interrupted(int64_t maybeN, int64_t maybeM) {
+    if (!o_.reconnect || Connected()) return false;
+    counts_.interrupted++;
+    unsureN_ += maybeN;
+    unsureM_ += maybeM;
+    return true;
+  }
+  void Answered(int64_t dn, int64_t dm) {
+    n_ += dn;
+    m_ += dm;
+  }
+
+  // Opens the connection again (bounded) and takes up the row as it is found.
+  bool Reconnect(const Clock::time_point& deadline) {
+    const auto giveUp = std::max(deadline, Clock::now() + std::chrono::seconds(30));
+    while (Clock::now() < giveUp) {
+      if (Open()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!Connected()) {
+      counts_.Fail(kOpLookup, id_, "could not connect again");
+      return false;
+    }
+    counts_.reconnects++;
+    const int code = query_->Select("select n, m from soak_items" + row_);
+    const auto& t = query_->ResultSet();
+    if (code != 0 || t.RowCount() != 1) {
+      counts_.Fail(kOpReadBack, id_,
+                   "row not read after reconnecting: code " + std::to_string(code));
+      return false;
+    }
+    const int64_t n = t.Int(0, 0).value_or(-1);
+    const int64_t m = t.Int(0, 1).value_or(-1);
+    if (n < n_ || n > n_ + unsureN_ || m < m_ || m > m_ + unsureM_) {
+      counts_.Fail(kOpReadBack, id_,
+                   "after reconnecting n " + std::to_string(n) + " m " + std::to_string(m) +
+                       ", answered n " + std::to_string(n_) + " m " + std::to_string(m_));
+    }
+    n_ = n;
+    m_ = m;
+    unsureN_ = unsureM_ = 0;
+    return true;
+  }
+  bool RowIs() {
+    const int code = query_->Select("select n, m from soak_items" + row_);
+    const auto& t = query_->ResultSet();
+    if (code == 0 && t.RowCount() == 1 && t.Int(0, 0) == n_ && t.Int(0, 1) == m_) return true;
+    if (!Interrupted(0, 0)) {
+      counts_.Fail(kOpReadBack, id_,
+                   "code " + std::to_string(code) + ", expected n " + std::to_string(n_) + " m " +
+                       std::to_string(m_));
+    }
+    return false;
+  }
+
+ private:
+  const Options& o_;
+  int id_;
+  SoakCounts& counts_;
+  std::string row_;
+  std::unique_ptr<scr::TdbProxySvBridge> bridge_;
+  std::unique_ptr<scr::TXmlQuery> query_;
+  int64_t n_ = 0, m_ = 0;              // answered updates
+  int64_t unsureN_ = 0, unsureM_ = 0;  // updates under way when a connection went
+};
+
 void RunSoakClient(const Options& o, int id, const std::atomic<bool>& go,
                    const Clock::time_point& deadline, SoakCounts& counts) {
   namespace fs = std::filesystem;
-  scr::TdbProxySvBridge bridge;
-  auto query = OpenClient(o, bridge);
+  SoakClient client(o, id, counts);
+  const bool opened = client.Open();
   while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (!query) {
+  if (!opened) {
     counts.Fail(kOpLookup, id, "could not connect and open the instance");
     return;
   }
@@ -255,11 +367,9 @@ void RunSoakClient(const Options& o, int id, const std::atomic<bool>& go,
   std::mt19937 engine(static_cast<unsigned>(id) * 7919u + 1);
   std::uniform_int_distribution<int> key(1, o.keys);
   // The client's own row; the service's rows of other clients are not touched.
-  int64_t n = 0;
-  int64_t m = 0;
-  if (query->ExecSql("delete from soak_items where id = " + std::to_string(id)) != 0 ||
-      query->ExecSql("insert into soak_items (id, n, m) values (" + std::to_string(id) +
-                     ", 0, 0)") != 0) {
+  if (client.Query().ExecSql("delete from soak_items where id = " + std::to_string(id)) != 0 ||
+      client.Query().ExecSql("insert into soak_items (id, n, m) values (" + std::to_string(id) +
+                             ", 0, 0)") != 0) {
     counts.Fail(kOpUpdate, id, "could not create its row");
     return;
   }
@@ -267,78 +377,80 @@ void RunSoakClient(const Options& o, int id, const std::atomic<bool>& go,
       fs::temp_directory_path() / ("soak." + std::to_string(::getpid()) + "." + std::to_string(id));
   fs::create_directories(folder / "back");
   const fs::path doc = folder / "doc.bin";
-  std::string bytes(64 << 10, '\0');
-  for (auto& b : bytes) b = static_cast<char>(engine());
+  const std::string bytes = DocumentBytes(id);
   std::ofstream(doc, std::ios::binary) << bytes;
 
-  const std::string row = " where id = " + std::to_string(id);
-  for (int64_t round = 0; Clock::now() < deadline && bridge.IsConnected(); ++round) {
-    int code = query->Select("select abalance from pgbench_accounts where aid = " +
-                             std::to_string(key(engine)));
-    if (code == 0 && query->ResultSet().RowCount() == 1) {
+  const std::string& row = client.Row();
+  for (int64_t round = 0; Clock::now() < deadline; ++round) {
+    if (!client.Connected() && !(o.reconnect && client.Reconnect(deadline))) break;
+    auto& query = client.Query();
+    int code = query.Select("select abalance from pgbench_accounts where aid = " +
+                            std::to_string(key(engine)));
+    if (code == 0 && query.ResultSet().RowCount() == 1) {
       counts.done[kOpLookup]++;
-    } else {
+    } else if (!client.Interrupted(0, 0)) {
       counts.Fail(kOpLookup, id, "code " + std::to_string(code));
     }
+    if (!client.Connected()) continue;
 
-    code = query->ExecSql("update soak_items set n = n + 1" + row);
+    code = query.ExecSql("update soak_items set n = n + 1" + row);
     if (code == 0) {
-      ++n;
+      client.Answered(1, 0);
       counts.done[kOpUpdate]++;
-    } else {
+    } else if (!client.Interrupted(1, 0)) {
       counts.Fail(kOpUpdate, id, "code " + std::to_string(code));
     }
+    if (!client.Connected()) continue;
 
     code = Exchange(
-        bridge, *query, package, "TRANSACTION",
+        client.Bridge(), query, package, "TRANSACTION",
         "update soak_items set n = n + 1" + row + "@@update soak_items set m = m + 1" + row + "@@");
     if (code == 0) {
-      ++n;
-      ++m;
+      client.Answered(1, 1);
       counts.done[kOpTransaction]++;
-    } else {
+    } else if (!client.Interrupted(1, 1)) {
       counts.Fail(kOpTransaction, id, "code " + std::to_string(code));
     }
+    if (!client.Connected()) continue;
 
-    code = query->Select("select n, m from soak_items" + row);
-    const auto& t = query->ResultSet();
-    if (code == 0 && t.RowCount() == 1 && t.Int(0, 0) == n && t.Int(0, 1) == m) {
-      counts.done[kOpReadBack]++;
-    } else {
-      counts.Fail(kOpReadBack, id,
-                  "code " + std::to_string(code) + ", expected n " + std::to_string(n) + " m " +
-                      std::to_string(m));
-    }
+    if (client.RowIs()) counts.done[kOpReadBack]++;
+    if (!client.Connected()) continue;
 
     if (round % 4 == 0) {
-      code = query->SelectPackage(
+      code = query.SelectPackage(
           "select id, qty, name, price, created, active from bench_rows "
           "where id <= 500 order by id");
-      const auto& p = query->PackageSet();
+      const auto& p = query.PackageSet();
       if (code == 0 && p.RowCount() == 500 && p.Int(499, 0) == 500) {
         counts.done[kOpPackage]++;
-      } else {
+      } else if (!client.Interrupted(0, 0)) {
         counts.Fail(kOpPackage, id, "code " + std::to_string(code));
       }
+      if (!client.Connected()) continue;
     }
 
     if (o.fileEvery > 0 && round % o.fileEvery == 0) {
-      code = query->SendFile(doc.string(), folder.string() + "/", "", 1, false);
+      code = query.SendFile(doc.string(), folder.string() + "/", "", 1, false);
       std::string local;
       if (code == 0) {
-        const std::string docId = query->Result().docId;
-        code = query->LoadFile(docId, 0, 1, (folder / "back").string(), local);
+        const std::string docId = query.Result().docId;
+        counts.Stored(docId, id);
+        code = query.LoadFile(docId, 0, 1, (folder / "back").string(), local);
       }
       if (code == 0 && ReadFile(local) == bytes) {
         counts.done[kOpFile]++;
-      } else {
+      } else if (!client.Interrupted(0, 0)) {
         counts.Fail(kOpFile, id,
                     code == 0 ? "downloaded bytes differ" : "code " + std::to_string(code));
       }
       if (!local.empty()) fs::remove(local);
     }
   }
-  query->SendDisconnect();
+  if (client.Connected()) {
+    // Every answered update is in the row at the end.
+    if (o.reconnect && client.RowIs()) counts.done[kOpReadBack]++;
+    client.Query().SendDisconnect();
+  }
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
@@ -368,8 +480,56 @@ int RunSoak(const Options& o) {
   }
   std::printf("operations %lld errors %lld seconds %.1f\n", static_cast<long long>(requests),
               static_cast<long long>(errors), SecondsSince(start));
+  if (o.reconnect) {
+    std::printf("reconnects %lld interrupted %lld\n",
+                static_cast<long long>(counts.reconnects.load()),
+                static_cast<long long>(counts.interrupted.load()));
+  }
+  if (!o.docsOut.empty()) {
+    std::ofstream out(o.docsOut);
+    for (const auto& [docId, client] : counts.documents) out << docId << ' ' << client << '\n';
+  }
   for (const auto& f : counts.failures) std::cerr << "loadclient: " << f << '\n';
   return errors == 0 ? 0 : 1;
+}
+
+// --fetch: every document of a --docs-out list downloaded and compared with the
+// bytes its client stored; the ids must all differ.
+int RunFetch(const Options& o) {
+  namespace fs = std::filesystem;
+  std::ifstream in(o.fetchList);
+  std::vector<std::pair<std::string, int>> documents;
+  std::string docId;
+  int client = 0;
+  while (in >> docId >> client) documents.emplace_back(docId, client);
+  std::set<std::string> ids;
+  for (const auto& d : documents) ids.insert(d.first);
+
+  scr::TdbProxySvBridge bridge;
+  auto query = OpenClient(o, bridge);
+  if (!query) return 1;
+  const fs::path folder = fs::temp_directory_path() / ("fetch." + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  int64_t same = 0;
+  std::vector<std::string> failures;
+  for (const auto& [id, owner] : documents) {
+    std::string local;
+    const int code = query->LoadFile(id, 0, 1, folder.string(), local);
+    if (code == 0 && ReadFile(local) == DocumentBytes(owner)) {
+      ++same;
+    } else if (failures.size() < 10) {
+      failures.push_back(id + ": " + (code == 0 ? "bytes differ" : "code " + std::to_string(code)));
+    }
+    if (!local.empty()) fs::remove(local);
+  }
+  query->SendDisconnect();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  std::printf("documents %zu distinct %zu fetched %lld differing %lld\n", documents.size(),
+              ids.size(), static_cast<long long>(same),
+              static_cast<long long>(documents.size() - same));
+  for (const auto& f : failures) std::cerr << "loadclient: " << f << '\n';
+  return same == static_cast<int64_t>(documents.size()) && ids.size() == documents.size() ? 0 : 1;
 }
 
 int64_t Percentile(const std::vector<int64_t>& sorted, double p) {
@@ -405,8 +565,14 @@ int main(int argc, char** argv) {
   app.add_flag("--soak", o.soak, "the soak mix of operations, checked");
   app.add_option("--file-every", o.fileEvery, "soak: upload and download every N rounds (0: never)")
       ->capture_default_str();
+  app.add_flag("--reconnect", o.reconnect,
+               "soak: open a lost connection again and check the client's row");
+  app.add_option("--docs-out", o.docsOut, "soak: write the stored documents' ids to this file");
+  app.add_option("--fetch", o.fetchList, "download the documents of a --docs-out file, compare")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
   if (o.soak) return RunSoak(o);
+  if (!o.fetchList.empty()) return RunFetch(o);
   if (!o.packageSql.empty()) return RunPackage(o);
   if (!o.transferFile.empty()) return RunTransfer(o);
 

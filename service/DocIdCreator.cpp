@@ -103,6 +103,10 @@ constexpr const char* kInsertCounterSql =
     "TABLENAME, NOTE) values ('D', 0, 'ORVA', 'ORVA', 'B', 0, 'QSB_DOC', :note)";
 constexpr const char* kIncrementSql =
     "update qbs_counter set counter = counter + 1 where idtype = 'D' ";
+// Takes the counter row's lock without moving it: version additions of all
+// connections pass one at a time.
+constexpr const char* kLockCounterSql =
+    "update qbs_counter set counter = counter where idtype = 'D' ";
 constexpr const char* kReadCounterSql =
     "select max(counter) counter from qbs_counter where idtype = 'D' ";
 // VERNO is NOT NULL, so max(verno) needs no replacement of nulls.
@@ -258,6 +262,45 @@ bool TDocIdCreator::AddDocument(const std::string& id, const std::string& path,
   if (version < 0) version = 0;
   lastError_.clear();
   return Insert(id, path, fileName, version);
+}
+
+int64_t TDocIdCreator::AddNextVersion(const std::string& id, const std::string& fileName,
+                                      const std::function<std::string(int64_t)>& pathOf,
+                                      const std::function<bool(const std::string&)>& place) {
+  constexpr int kAttempts = 5;
+  // Inside a transaction of the caller a failed insert cannot be undone alone.
+  const bool own = !db_.InTransaction();
+  for (int attempt = 0; attempt < (own ? kAttempts : 1); ++attempt) {
+    lastError_.clear();
+    if (own && !db_.BeginTransaction()) {
+      Fail();
+      return -1;
+    }
+    if (own && !db_.Execute(kLockCounterSql)) {
+      Fail();
+      db_.Rollback();
+      return -1;
+    }
+    const int64_t version = NextVersion(id);
+    const std::string path = version < 0 ? std::string() : pathOf(version);
+    if (path.empty()) {
+      if (own) db_.Rollback();
+      return -1;
+    }
+    if (!Insert(id, path, fileName, version)) {
+      if (own) db_.Rollback();
+      continue;  // taken by another connection meanwhile: choose again
+    }
+    if (!place(path)) {
+      if (own) db_.Rollback();
+      return -1;
+    }
+    if (!own || db_.Commit()) return version;
+    Fail();
+    db_.Rollback();
+    return -1;
+  }
+  return -1;
 }
 
 bool TDocIdCreator::ReplaceVersion(const std::string& id, const std::string& path,

@@ -11,6 +11,7 @@
 // Failures return false, -1 or an empty text and leave LastError(); none is logged.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ class TDocIdCreator {
   std::string GetExtName(const std::string& id, int64_t version);
   // Adds the next version of id stored at path.
   bool AddDocument(const std::string& id, const std::string& path, const std::string& fileName);
+  // Adds the next version of id as one step that several services may take at
+  // once: in one transaction, holding the lock of the counter row, the version is
+  // chosen, its row inserted (with the path pathOf gives for it; an empty path
+  // fails) and place(path) called to put the file there, then committed. Should
+  // the insert still fail, the next free version is chosen again (a few times).
+  // Returns the version, or -1 (LastError() set unless pathOf or place failed).
+  int64_t AddNextVersion(const std::string& id, const std::string& fileName,
+                         const std::function<std::string(int64_t)>& pathOf,
+                         const std::function<bool(const std::string&)>& place);
   // Points the last version (when there are at least two) at path; otherwise adds
   // version NextVersion.
   bool ReplaceVersion(const std::string& id, const std::string& path, const std::string& fileName);

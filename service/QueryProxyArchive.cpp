@@ -6,8 +6,21 @@
 //
 // Every path that a request names is resolved inside its folder (the archive root,
 // the store folder, the temporary folder); "..", absolute paths and links are
-// refused. The temporary upload file carries the worker's slot in its name, so a
-// worker never touches another worker's upload.
+// refused. The temporary upload file carries the worker's slot and the service's
+// tag in its name, so a worker never touches another worker's upload, not even one
+// of another service sharing the folder.
+//
+// Several services may share one archive folder and one database. A file is
+// written under a private name beside its target and renamed into place, so two
+// services storing the same name never interleave their bytes; a new version's row
+// is inserted before its file is renamed into place, in one transaction, so two
+// services adding a version of one document at once get two versions.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -25,6 +38,7 @@
 #include "service/DocPathHandler.h"
 #include "service/PathGuard.h"
 #include "service/QueryProxy.h"
+#include "service/ServiceFileTag.h"
 
 namespace scr {
 
@@ -36,27 +50,56 @@ constexpr int kErrorFailed = -2;
 
 enum LoadMode { kPlainFile = 0, kNewDocument = 1, kNewVersion = 2, kReplaceVersion = 3 };
 
-// The temporary upload file of one worker: "upload" + slot + "_" + the name part of
-// the request's file name, in the temporary folder.
+// The temporary upload file of one worker: "upload" + slot + "_" + the service's
+// tag + "_" + the name part of the request's file name, in the temporary folder.
 bool UploadFilePath(const fs::path& tempFolder, const std::string& slot,
                     const std::string& fileName, fs::path& out, std::string& error) {
   std::string name;
   if (!TPathGuard::NamePart(fileName, name, &error)) return false;
-  return TPathGuard::Resolve(tempFolder, "upload" + slot + "_" + name, out, &error);
+  return TPathGuard::Resolve(
+      tempFolder, "upload" + slot + "_" + TServiceFileTag::Current() + "_" + name, out, &error);
 }
 
-// Copies the upload to its target, replacing an existing file.
-bool CopyToTarget(const fs::path& from, const fs::path& to, std::string& error) {
+// Copies a file to a private file beside its target (part), for PlaceFile.
+bool CopyBeside(const fs::path& from, const fs::path& to, fs::path& part, std::string& error) {
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(to, ec))) {
     error = "the target is a folder: " + to.string();
     return false;
   }
-  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) {
+  std::string name = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot create a file beside " + to.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  part = name;
+  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
     error = "cannot copy to " + to.string() + (ec ? ": " + ec.message() : std::string());
+    fs::remove(part, ec);
     return false;
   }
   return true;
+}
+
+// Renames the copy over the target: readers see the old file or the whole new one.
+bool PlaceFile(const fs::path& part, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(to, ec))) {
+    error = "the target is a folder: " + to.string();
+  } else if (fs::rename(part, to, ec); !ec) {
+    return true;
+  } else {
+    error = "cannot store " + to.string() + ": " + ec.message();
+  }
+  fs::remove(part, ec);
+  return false;
+}
+
+bool CopyToTarget(const fs::path& from, const fs::path& to, std::string& error) {
+  fs::path part;
+  return CopyBeside(from, to, part, error) && PlaceFile(part, to, error);
 }
 
 void Refused(const std::string& why) {
@@ -159,37 +202,54 @@ bool TQueryProxy::FileDocumentUpload(int mode, const fs::path& upload, const std
     return false;
   }
   TDocIdCreator docs(*connection_, DatabaseKind());
-  std::string folder;
-  int64_t version = 0;
   if (mode == kNewDocument) {
     docId = docs.NewDocId();
     if (docId.empty()) {
       lastError_ = "no new document id: " + docs.LastError();
       return false;
     }
-    folder = TDocPathHandler::Global().MonthFolder(archiveRoot_);
-  } else if (mode == kNewVersion) {
-    version = docs.NextVersion(docId);
-    folder = TDocPathHandler::Global().MonthFolder(archiveRoot_);
-  } else {
-    version = docs.LastVersion(docId);
-    folder = archiveRoot_;
   }
+  // The id comes from the request in modes 2 and 3: it must name a file of the folder.
+  auto targetOf = [&](const std::string& folder, int64_t version, fs::path& target) {
+    if (TPathGuard::Resolve(folder, docId + "." + std::to_string(version), target, &lastError_))
+      return true;
+    Refused(lastError_);
+    return false;
+  };
+  if (mode != kReplaceVersion) {
+    const std::string folder = TDocPathHandler::Global().MonthFolder(archiveRoot_);
+    fs::path draft;
+    fs::path part;
+    bool placed = false;
+    if (!targetOf(folder, 0, draft) || !CopyBeside(upload, draft, part, lastError_)) return false;
+    lastError_.clear();
+    const int64_t version = docs.AddNextVersion(
+        docId, name,
+        [&](int64_t next) {
+          fs::path target;
+          return targetOf(folder, next, target) ? target.string() : std::string();
+        },
+        [&](const std::string& target) {
+          placed = true;  // PlaceFile removes the copy when it fails
+          return PlaceFile(part, target, lastError_);
+        });
+    if (version >= 0) return true;
+    std::error_code ec;
+    if (!placed) fs::remove(part, ec);
+    if (lastError_.empty()) lastError_ = "the document was not recorded: " + docs.LastError();
+    return false;
+  }
+  const int64_t version = docs.LastVersion(docId);
   if (version < 0) {
     lastError_ = "no version of " + docId + ": " + docs.LastError();
     return false;
   }
-  // The id comes from the request in modes 2 and 3: it must name a file of the folder.
   fs::path target;
-  if (!TPathGuard::Resolve(folder, docId + "." + std::to_string(version), target, &lastError_)) {
-    Refused(lastError_);
+  if (!targetOf(archiveRoot_, version, target) || !CopyToTarget(upload, target, lastError_))
     return false;
-  }
-  if (!CopyToTarget(upload, target, lastError_)) return false;
-  const bool recorded = mode == kReplaceVersion ? docs.ReplaceVersion(docId, target.string(), name)
-                                                : docs.AddDocument(docId, target.string(), name);
-  if (!recorded) lastError_ = "the document was not recorded: " + docs.LastError();
-  return recorded;
+  if (docs.ReplaceVersion(docId, target.string(), name)) return true;
+  lastError_ = "the document was not recorded: " + docs.LastError();
+  return false;
 }
 
 // ---------------------------------------------------------------------------

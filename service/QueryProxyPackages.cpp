@@ -13,6 +13,7 @@
 #include "serverconf/Instance.h"
 #include "service/PrdCollection.h"
 #include "service/QueryProxy.h"
+#include "service/ServiceFileTag.h"
 
 namespace scr {
 
@@ -48,7 +49,8 @@ void RemoveFile(const std::filesystem::path& file) {
 }  // namespace
 
 std::filesystem::path TQueryProxy::PackageFilePath() const {
-  return tempFolder_ / (FileNamePart(InstanceName()) + "_" + slotText_ + ".dat");
+  return tempFolder_ / (FileNamePart(InstanceName()) + "_" + slotText_ + "_" +
+                        TServiceFileTag::Current() + ".dat");
 }
 
 void TQueryProxy::BuildSchemeTrees(const TInstance& instance) {

@@ -66,7 +66,8 @@ std::string TRealSyncSqlServerDialect::ChangedSql() const {
 }
 
 std::string TRealSyncSqlServerDialect::MovePointSql() const {
-  return std::string("update SYSDSQ1S1ERT set tspoint = ") + kSqlServerPoint;
+  return std::string("update SYSDSQ1S1ERT set tspoint = ") + kSqlServerPoint + " where " +
+         kSqlServerPoint + " > tspoint and TSPOINT=TSPOINT_O";
 }
 
 std::string TRealSyncSqlServerDialect::QuoteTable(std::string_view name) {
@@ -93,7 +94,8 @@ std::string TRealSyncPostgresDialect::ChangedSql() const {
 }
 
 std::string TRealSyncPostgresDialect::MovePointSql() const {
-  return std::string("update SYSDSQ1S1ERT set tspoint = ") + kPostgresPoint;
+  return std::string("update SYSDSQ1S1ERT set tspoint = ") + kPostgresPoint + " where " +
+         kPostgresPoint + " > tspoint collate \"C\" and TSPOINT=TSPOINT_O";
 }
 
 std::string TRealSyncPostgresDialect::QuoteTable(std::string_view name) {

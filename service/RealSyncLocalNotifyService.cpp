@@ -97,7 +97,19 @@ TRealSyncLocalNotifyService::PassResult TRealSyncLocalNotifyService::PollChanges
     reconnect_ = true;
     return PassResult::kFailed;
   }
-  bool ok = Run(dialect_->MovePointSql());
+  // The point moves only while the change test still holds: when several services
+  // watch one database, the row lock makes the others wait for the first pass and
+  // then find nothing to do, so a notice the reader has not taken up yet is never
+  // rewritten under it.
+  int64_t moved = 0;
+  bool ok = db_->Execute(dialect_->MovePointSql(), &moved);
+  if (!ok) {
+    WriteLog("execute sql: " + dialect_->MovePointSql() + " error,info:" + db_->LastError());
+    reconnect_ = true;
+  } else if (moved == 0) {
+    db_->Commit();
+    return PassResult::kUnchanged;
+  }
   if (ok) {
     std::string point;
     if (Query(dialect_->ReadPointSql(), rs) && rs.RowCount() > 0 && rs.ColumnCount() > 0) {

@@ -99,6 +99,7 @@ TfrmParamSet::TfrmParamSet(const std::filesystem::path& paramFile, QWidget* pare
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   layout->addWidget(buttons);
+  resize(460, sizeHint().height());
   FormShow();
 }
 

@@ -80,6 +80,7 @@ TInstanceDialog::TInstanceDialog(TInstance& instance, DialogMode mode, TQBFramew
   txtName_->setReadOnly(mode == DialogMode::kEdit);
   FillSlnList();
   SetBusy(0);
+  resize(520, sizeHint().height());
 }
 
 TInstanceDialog::~TInstanceDialog() {

@@ -2,6 +2,7 @@
 // files and for the ids of new versions, the store folder for plain downloads, the
 // temporary folder for uploads in progress. "..", absolute paths and links are
 // refused, and nothing outside is written.
+#include "service/ServiceFileTag.h"
 #include "tests/integration/archive_Support.h"
 
 namespace scr::test {
@@ -64,10 +65,13 @@ TEST_P(ArchiveGuard, UploadsStayInTheTemporaryFolderOfTheirWorker) {
   }
   // A link planted under a worker's temporary name is not written through.
   WriteAll(outside_ / "victim.txt", "keep");
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const std::string tag = TServiceFileTag::Make(host, service_->Child());
   for (int slot = 1; slot <= 20; ++slot)
     fs::create_symlink(
         outside_ / "victim.txt",
-        service_->Root() / "temp" / ("upload" + std::to_string(slot) + "_victim.txt"));
+        service_->Root() / "temp" / ("upload" + std::to_string(slot) + "_" + tag + "_victim.txt"));
   EXPECT_EQ(client->Begin("victim.txt").errorCode, -2);
   EXPECT_EQ(client->Data("victim.txt", "overwrite").errorCode, -2);
   EXPECT_EQ(ReadAll(outside_ / "victim.txt"), "keep");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,6 +85,27 @@ class ArchiveDocTest : public ::testing::TestWithParam<ArchiveBackend> {
     return info;
   }
   std::unique_ptr<DbConnection> Connect() const { return DbConnection::Open(Info(true)); }
+
+  // Creates the tables, then runs step perClient times in each of two threads, each
+  // on a connection of its own, as two services would; the first error of each.
+  std::vector<std::string> InTwoConnections(
+      int perClient, const std::function<std::string(TDocIdCreator&, int)>& step) {
+    {
+      TDocIdCreator creator(*db_, GetParam().kind);
+      EXPECT_TRUE(creator.CreateTables());
+    }
+    std::vector<std::string> errors(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&, t] {
+        auto db = Connect();
+        TDocIdCreator creator(*db, GetParam().kind);
+        for (int i = 0; i < perClient && errors[t].empty(); ++i) errors[t] = step(creator, t);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    return errors;
+  }
 
   std::filesystem::path folder_;
   std::string schema_;
@@ -199,37 +221,67 @@ TEST_P(ArchiveDocTest, NoCounterRowGivesNoId) {
 
 // Two connections drawing ids at the same time never get the same one.
 TEST_P(ArchiveDocTest, TwoConnectionsDrawDifferentIds) {
-  {
-    TDocIdCreator creator(*db_, GetParam().kind);
-    ASSERT_TRUE(creator.CreateTables());
-  }
   constexpr int kPerClient = 40;
   std::vector<std::string> ids[2];
-  std::string errors[2];
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&, t] {
-      auto db = Connect();
-      TDocIdCreator creator(*db, GetParam().kind);
-      for (int i = 0; i < kPerClient; ++i) {
-        std::string id = creator.NewDocId(kDay);
-        if (id.empty()) {
-          errors[t] = creator.LastError();
-          return;
-        }
-        ids[t].push_back(std::move(id));
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(errors[0], "");
-  EXPECT_EQ(errors[1], "");
+  const auto errors = InTwoConnections(kPerClient, [&](TDocIdCreator& creator, int t) {
+    std::string id = creator.NewDocId(kDay);
+    if (id.empty()) return creator.LastError();
+    ids[t].push_back(std::move(id));
+    return std::string();
+  });
+  EXPECT_EQ(errors, std::vector<std::string>(2));
   std::set<std::string> all(ids[0].begin(), ids[0].end());
   all.insert(ids[1].begin(), ids[1].end());
   EXPECT_EQ(all.size(), 2u * kPerClient);
   DbResultSet rs;
   ASSERT_TRUE(db_->Query("select counter from qbs_counter", rs));
   EXPECT_EQ(rs.AsInt64(0, 0), 2 * kPerClient);
+}
+
+// Two services adding versions of one document at once (scale-out on one
+// database): every version is recorded once, and each file is placed under the
+// version its row names, never under one that the other connection took.
+TEST_P(ArchiveDocTest, TwoConnectionsAddVersionsOfOneDocument) {
+  constexpr int kPerClient = 30;
+  std::vector<std::string> placed[2];
+  const auto errors = InTwoConnections(kPerClient, [&](TDocIdCreator& creator, int t) {
+    const int64_t version = creator.AddNextVersion(
+        "D1", "f.txt", [](int64_t v) { return "/arch/D1." + std::to_string(v); },
+        [&](const std::string& path) {
+          placed[t].push_back(path);
+          return true;
+        });
+    if (version < 0) return creator.LastError();
+    if (placed[t].empty() || placed[t].back() != "/arch/D1." + std::to_string(version))
+      return "placed elsewhere than version " + std::to_string(version);
+    return std::string();
+  });
+  EXPECT_EQ(errors, std::vector<std::string>(2));
+  // A place call whose insert lost is never made, so every path is placed once.
+  std::set<std::string> all(placed[0].begin(), placed[0].end());
+  all.insert(placed[1].begin(), placed[1].end());
+  EXPECT_EQ(all.size(), placed[0].size() + placed[1].size());
+  EXPECT_EQ(all.size(), 2u * kPerClient);
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("select count(*), max(verno) from qbs_doc where qbs_doc_id = 'D1'", rs));
+  EXPECT_EQ(rs.AsInt64(0, 0), 2 * kPerClient);
+  EXPECT_EQ(rs.AsInt64(0, 1), 2 * kPerClient - 1);
+}
+
+// A version whose file cannot be placed is not recorded.
+TEST_P(ArchiveDocTest, AVersionWhoseFileIsNotPlacedIsNotRecorded) {
+  TDocIdCreator creator(*db_, GetParam().kind);
+  ASSERT_TRUE(creator.CreateTables());
+  auto path = [](int64_t v) { return "/arch/D1." + std::to_string(v); };
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return true; }), 0);
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return false; }), -1);
+  EXPECT_EQ(creator.AddNextVersion(
+                "D1", "a", [](int64_t) { return std::string(); },
+                [](const std::string&) { return true; }),
+            -1);
+  EXPECT_EQ(creator.LastVersion("D1"), 0);
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(creator.AddNextVersion("D1", "a", path, [](const std::string&) { return true; }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDocTest,

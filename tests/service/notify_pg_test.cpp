@@ -155,6 +155,43 @@ TEST_F(NotifyPgTest, NoticesWaitForTheReadersAcknowledgement) {
   EXPECT_EQ(rs.Value(0, 0), "2");
 }
 
+// Two services watching one database: the second one's pass, held up by the
+// first one's lock on the point, must not rewrite the notice the first one wrote.
+TEST_F(NotifyPgTest, ASecondServiceWaitingOnThePassWritesNothing) {
+  Exec("delete from SYSDSQ1S1ERB where NAME like 'orders;%'");
+  Exec("insert into orders values (1, 'pen')");
+  auto first = DbConnection::Open(PgInfo(database_));
+  ASSERT_TRUE(first->IsConnected()) << first->LastError();
+  ASSERT_TRUE(first->BeginTransaction());
+  ASSERT_TRUE(first->Execute("update SYSDSQ1S1ERT set tspoint = tspoint"));  // holds the row
+
+  TRealSyncLocalNotifyService second(instance_);
+  Pass secondPass = Pass::kFailed;
+  std::thread waiting([&] { secondPass = second.PollChanges(); });
+  // Until the second pass waits on the lock (a bounded wait for a state).
+  bool blocked = false;
+  for (int i = 0; i < 300 && !blocked; ++i) {
+    DbResultSet rs;
+    blocked = admin_->Query("select 1 from pg_stat_activity where datname = '" + database_ +
+                                "' and wait_event_type = 'Lock'",
+                            rs) &&
+              rs.RowCount() > 0;
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(blocked);
+  // The first service's pass: the point moved, its notice written.
+  ASSERT_TRUE(first->Execute("update SYSDSQ1S1ERT set tspoint = 'first pass'"));
+  ASSERT_TRUE(first->Execute("delete from SYSDSQ1S1ERS"));
+  ASSERT_TRUE(first->Execute("insert into SYSDSQ1S1ERS values ('orders', 'first notice')"));
+  ASSERT_TRUE(first->Commit());
+  waiting.join();
+
+  EXPECT_EQ(secondPass, Pass::kUnchanged);
+  EXPECT_EQ(Point(), "first pass");
+  const std::vector<std::pair<std::string, std::string>> expected = {{"orders", "first notice"}};
+  EXPECT_EQ(Notices(), expected);
+}
+
 TEST_F(NotifyPgTest, TheThreadWritesTheNoticeAndStops) {
   Exec("delete from SYSDSQ1S1ERB where NAME like 'orders;%'");
   TInstanceCollection instances;

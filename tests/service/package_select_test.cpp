@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "service/ServiceFileTag.h"
 #include "tests/service/package_test_support.h"
 
 namespace scr::test {
@@ -70,7 +71,8 @@ TEST_P(PackageSelectTest, EveryFieldTypeAndNullArriveExactly) {
 
   // The file is the worker's own while its answer goes out.
   EXPECT_TRUE(fs::exists(PackageFile()));
-  EXPECT_EQ(PackageFile().filename().string(), std::string(ExecFixture::kInstance) + "_3.dat");
+  EXPECT_EQ(PackageFile().filename().string(),
+            std::string(ExecFixture::kInstance) + "_3_" + TServiceFileTag::Current() + ".dat");
 
   const std::vector<FollowUp> followUps = CollectFollowUps(fx_.Executor());
   ASSERT_EQ(followUps.size(), 1u);

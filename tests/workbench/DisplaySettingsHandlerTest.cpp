@@ -44,7 +44,9 @@ class DisplaySettingsHandlerTest : public ::testing::Test {
   test::TempDir dir;
   ScriptedFace face;
   TDisplaySettingsHandler handler{face};
-  TTabDisplaySettings tab;
+  std::shared_ptr<TReportDefine> stored;
+  TReportDefine working;
+  TTabDisplaySettings tab{stored, working, {}};
   const std::vector<TShownColumn> shown = {{"a", 111}, {"b", 222}};
 
   void StoreSettings() {

@@ -184,8 +184,9 @@ class TstBookmarks : public QObject {
     TStudioTools tools(*face, window.get());
     const TBookMarkPtr loaded = tools.Bookmarks().FindBookmark("b");
     QVERIFY(loaded);
-    TTabDisplaySettings tab;
-    tools.TakeBookmarkSettings(tab, loaded);
+    std::shared_ptr<TReportDefine> stored = loaded->settings;
+    TReportDefine working;
+    TTabDisplaySettings tab{stored, working, tools.BookmarkSettingsSaver(loaded)};
     TReportFieldSet field;
     field.fieldname = "金额";
     field.sumtype = kFooterSum;

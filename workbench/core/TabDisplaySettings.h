@@ -1,6 +1,7 @@
 #pragma once
-// The display settings of one result tab: the stored settings (a report's or a
-// bookmark's, or none) and the working copy that the grid shows.
+// The display settings of one result tab, as the commands see them: the stored
+// settings (a report's or a bookmark's, or none) and the working copy that the
+// grid shows, both held by the tab.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,8 +11,8 @@
 namespace scr {
 
 struct TTabDisplaySettings {
-  std::shared_ptr<TReportDefine> stored;  // null: the tab has none
-  TReportDefine working;
+  std::shared_ptr<TReportDefine>& stored;  // null: the tab has none
+  TReportDefine& working;
   // Writes the stored settings; false with the reason in error. Unset: the
   // stored settings' own file when they have one, else they live in memory only.
   std::function<bool(std::string* error)> saveStored;

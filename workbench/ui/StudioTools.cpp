@@ -26,10 +26,10 @@ TStudioTools::TStudioTools(TDesktopFace& face, QWidget* window)
 
 TStudioTools::~TStudioTools() = default;
 
-void TStudioTools::TakeBookmarkSettings(TTabDisplaySettings& tab, const TBookMarkPtr& bookmark) {
-  tab.stored = bookmark->settings;
+std::function<bool(std::string* error)> TStudioTools::BookmarkSettingsSaver(
+    const TBookMarkPtr& bookmark) {
   TBookMarkHandler* handler = bookmarks_.get();
-  tab.saveStored = [handler, bookmark](std::string* error) {
+  return [handler, bookmark](std::string* error) {
     if (handler->SaveSettings(*bookmark)) return true;
     if (error && !handler->Errors().empty()) *error = handler->Errors().back();
     return false;

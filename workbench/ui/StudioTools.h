@@ -32,8 +32,9 @@ class TStudioTools : public QObject {
   // 添加到书签, 组织书签, 更新脚本至书签 and the 书签 menu; BookmarkChosen
   // reports a menu item.
   TBookmarkActions& BookmarkActions() { return *bookmarkActions_; }
-  // A tab that loads a bookmark shows its settings and saves them into its file.
-  void TakeBookmarkSettings(TTabDisplaySettings& tab, const TBookMarkPtr& bookmark);
+  // How a tab that loaded the bookmark writes its stored settings: into the
+  // bookmark's settings file.
+  std::function<bool(std::string* error)> BookmarkSettingsSaver(const TBookMarkPtr& bookmark);
 
   // 工具 > 变量定义
   void ShowVariables();

@@ -1,0 +1,83 @@
+# Debian packages, made by "cpack -G DEB" in the build folder (scripts/package):
+#   scrivane-server   scrivanesrv, qbsql, qbwire, scrivane-setup, the unit, the
+#                     folders under /opt/scrivane, /etc/orvantic/registry.ini
+#   scrivane-manager  scrivanemgr, once the tree builds it
+#   scrivane-studio   qbstudio, once the tree builds it
+# Depends are found by dpkg-shlibdeps; the maintainer scripts of the server are in
+# debian/server.
+set(SCR_PACKAGE_ROOT /opt/scrivane)
+
+set(SCR_PACKAGE_COMPONENTS server)
+foreach(program IN ITEMS scrivanemgr:manager qbstudio:studio)
+  string(REPLACE ":" ";" pair "${program}")
+  list(GET pair 0 target)
+  list(GET pair 1 component)
+  if(TARGET ${target})
+    list(APPEND SCR_PACKAGE_COMPONENTS ${component})
+    install(FILES desktop/${target}.desktop DESTINATION /usr/share/applications
+      COMPONENT ${component})
+    install(FILES desktop/${target}.svg DESTINATION /usr/share/icons/hicolor/scalable/apps
+      COMPONENT ${component})
+  endif()
+endforeach()
+
+# Every package: its copyright file, the changelog (written by PackageDocs.cmake
+# when cpack runs) and the lintian overrides of the layout under /opt.
+set(SCR_PACKAGE_DOC_DIR ${CMAKE_CURRENT_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${SCR_PACKAGE_DOC_DIR})
+foreach(component IN LISTS SCR_PACKAGE_COMPONENTS)
+  set(SCR_PACKAGE_NAME scrivane-${component})
+  configure_file(debian/lintian-overrides.in ${SCR_PACKAGE_DOC_DIR}/${SCR_PACKAGE_NAME}.overrides
+    @ONLY)
+  install(FILES debian/copyright ${SCR_PACKAGE_DOC_DIR}/changelog.gz
+    DESTINATION /usr/share/doc/${SCR_PACKAGE_NAME} COMPONENT ${component})
+  install(FILES ${SCR_PACKAGE_DOC_DIR}/${SCR_PACKAGE_NAME}.overrides
+    DESTINATION /usr/share/lintian/overrides RENAME ${SCR_PACKAGE_NAME} COMPONENT ${component})
+endforeach()
+set(CPACK_SCR_DOC_DIR ${SCR_PACKAGE_DOC_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/PackageDocs.cmake)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME scrivane)
+set(CPACK_PACKAGE_VENDOR "Orvantic")
+set(CPACK_PACKAGE_CONTACT "Orvantic Scrivane team <scrivane@orvantic.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${SCR_PACKAGE_ROOT})
+set(CPACK_INSTALL_PREFIX ${SCR_PACKAGE_ROOT})
+# The unit and the registry file lie outside the prefix: install into a staged root.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_COMPONENTS_ALL ${SCR_PACKAGE_COMPONENTS})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME scrivane-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, sqlite3, debconf (>= 0.5) | debconf-2.0")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION
+    "networked data and document service\nscrivanesrv holds named database instances (SQLite, PostgreSQL and other\ndatabases through ODBC) with their document archives and serves TCP\nclients; qbsql is its command-line client and qbwire a packet inspector.\nInstalls under /opt/scrivane and runs as the system user scrivane.")
+set(server_scripts ${CMAKE_CURRENT_SOURCE_DIR}/debian/server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+    ${server_scripts}/conffiles ${server_scripts}/config ${server_scripts}/templates
+    ${server_scripts}/postinst ${server_scripts}/prerm ${server_scripts}/postrm)
+
+set(CPACK_DEBIAN_MANAGER_PACKAGE_NAME scrivane-manager)
+set(CPACK_DEBIAN_MANAGER_PACKAGE_SECTION admin)
+# The window programs need a platform plugin, and a CJK font for their Chinese texts.
+set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server, qt6-qpa-plugins")
+set(CPACK_DEBIAN_MANAGER_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
+set(CPACK_COMPONENT_MANAGER_DESCRIPTION
+    "administrator's program of the Scrivane data service\nscrivanemgr starts and stops the service and edits its parameters,\ndatabase instances, user accounts and query schemes.")
+
+set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME scrivane-studio)
+set(CPACK_DEBIAN_STUDIO_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_STUDIO_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
+set(CPACK_COMPONENT_STUDIO_DESCRIPTION
+    "workbench for Scrivane data services\nqbstudio connects to data services, runs SQL in query windows, exports\nresults, keeps bookmarks, uploads and downloads archived documents and\nruns reports.")
+
+include(CPack)
