@@ -208,7 +208,8 @@ void TQBFramework::RunAction(bool start) {
   SetEnabled(MgrCommand::kStartService, false);
   SetEnabled(MgrCommand::kStopService, false);
   view_.SetBusy(true);
-  probe_.waitForFinished();
+  // A state query still running finishes first (the control serialises its calls);
+  // its answer is dropped while the action runs.
   action_ = QtConcurrent::run([this, start] {
     ServiceOutcome outcome = start ? TServiceFlow::Start(*ctrl_) : TServiceFlow::Stop(*ctrl_);
     QMetaObject::invokeMethod(

@@ -12,19 +12,10 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "manager/ui/Named.h"
 #include "manager/ui/Prompter.h"
 
 namespace scr {
-namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
-
 TfrmParamSet::TfrmParamSet(const std::filesystem::path& paramFile, QWidget* parent)
     : QDialog(parent), handler_(paramFile) {
   setWindowTitle(QStringLiteral("参数设置"));

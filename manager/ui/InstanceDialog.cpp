@@ -21,18 +21,13 @@
 
 #include "manager/core/QBFramework.h"
 #include "manager/core/SlnDialogHandler.h"
+#include "manager/ui/Named.h"
 #include "manager/ui/Prompter.h"
 #include "manager/ui/SlnDialog.h"
 #include "platform/db/odbc/OdbcDataSources.h"
 
 namespace scr {
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QHBoxLayout* Row(QWidget* a, QWidget* b) {
   auto* row = new QHBoxLayout;

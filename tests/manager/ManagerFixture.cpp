@@ -62,12 +62,21 @@ void ServiceTree::WriteInstance(const std::string& name, const std::string& data
               "</instance>");
 }
 
-bool ScriptedView::ConfirmWarning(const QString& text) {
-  questions << text;
+namespace {
+
+// The next scripted answer; yes when none is left.
+bool NextAnswer(std::vector<bool>& answers) {
   if (answers.empty()) return true;
   const bool answer = answers.front();
   answers.erase(answers.begin());
   return answer;
+}
+
+}  // namespace
+
+bool ScriptedView::ConfirmWarning(const QString& text) {
+  questions << text;
+  return NextAnswer(answers);
 }
 
 bool ScriptedView::ExecInstanceDialog(TInstance& instance, DialogMode mode) {
@@ -98,10 +107,7 @@ std::string FakeServiceControl::LastError() const {
 
 bool PromptRecorder::Question(const QString& text) {
   questions << text;
-  if (answers.empty()) return true;
-  const bool answer = answers.front();
-  answers.erase(answers.begin());
-  return answer;
+  return NextAnswer(answers);
 }
 
 }  // namespace scr::test

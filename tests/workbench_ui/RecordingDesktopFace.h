@@ -17,7 +17,9 @@ class TRecordingDesktopFace : public TDesktopFace {
   std::deque<QString> savePicks;
   std::deque<int> saveFilterIndexes;  // 0-based entries of the offered filter
   QString lastSaveFilter;
+  QString lastSaveStart;
   QStringList opened;
+  bool canOpen = true;  // false: the desktop has no program for the file
 
   void ShowMessage(const QString& text, TMessageKind, const QString&) override { messages << text; }
   bool Ask(const QString& text, const QString&, bool) override {
@@ -33,9 +35,10 @@ class TRecordingDesktopFace : public TDesktopFace {
     openPicks.pop_front();
     return pick;
   }
-  QString PickSaveFile(const QString&, const QString&, const QString& filter,
+  QString PickSaveFile(const QString&, const QString& startPath, const QString& filter,
                        QString* chosenFilter) override {
     lastSaveFilter = filter;
+    lastSaveStart = startPath;
     if (savePicks.empty()) return {};
     const QString pick = savePicks.front();
     savePicks.pop_front();
@@ -53,7 +56,7 @@ class TRecordingDesktopFace : public TDesktopFace {
   QString PickFolder(const QString&, const QString&) override { return {}; }
   bool OpenWithDesktop(const QString& path) override {
     opened << path;
-    return true;
+    return canOpen;
   }
 };
 

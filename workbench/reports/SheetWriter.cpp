@@ -97,20 +97,49 @@ bool TSheetWriter::Open(const std::filesystem::path& file) {
   options.constant_memory = LXW_TRUE;
   workbook_ = workbook_new_opt(file.c_str(), &options);
   if (!workbook_) return false;
-  bold_ = workbook_add_format(workbook_);
-  format_set_bold(bold_);
-  date_ = workbook_add_format(workbook_);
-  format_set_num_format(date_, "yyyy-mm-dd");
-  dateTime_ = workbook_add_format(workbook_);
-  format_set_num_format(dateTime_, "yyyy-mm-dd hh:mm:ss");
-  time_ = workbook_add_format(workbook_);
-  format_set_num_format(time_, "hh:mm:ss");
+  formats_.clear();
   sheets_ = 0;
   return true;
 }
 
+lxw_format* TSheetWriter::Format(const TCellStyle& style, NumberFormat number) {
+  if (style == TCellStyle() && number == NumberFormat::None) return nullptr;
+  for (const CachedFormat& cached : formats_)
+    if (cached.style == style && cached.number == number) return cached.format;
+  lxw_format* format = workbook_add_format(workbook_);
+  if (style.fontSize > 0) format_set_font_size(format, style.fontSize);
+  if (style.bold) format_set_bold(format);
+  if (style.topBorder) format_set_top(format, LXW_BORDER_THIN);
+  if (style.bottomBorder) format_set_bottom(format, LXW_BORDER_THIN);
+  if (style.centred) format_set_align(format, LXW_ALIGN_CENTER);
+  switch (number) {
+    case NumberFormat::Date:
+      format_set_num_format(format, "yyyy-mm-dd");
+      break;
+    case NumberFormat::DateTime:
+      format_set_num_format(format, "yyyy-mm-dd hh:mm:ss");
+      break;
+    case NumberFormat::Time:
+      format_set_num_format(format, "hh:mm:ss");
+      break;
+    case NumberFormat::None:
+      break;
+  }
+  formats_.push_back({style, number, format});
+  return format;
+}
+
+void TSheetWriter::Check(int result) {
+  if (result != LXW_NO_ERROR && writeError_.empty())
+    writeError_ = lxw_strerror(static_cast<lxw_error>(result));
+}
+
 lxw_worksheet* TSheetWriter::AddSheet() {
-  const std::string name = "Sheet" + std::to_string(++sheets_);
+  return AddSheet("Sheet" + std::to_string(sheets_ + 1));
+}
+
+lxw_worksheet* TSheetWriter::AddSheet(const std::string& name) {
+  ++sheets_;
   sheet_ = workbook_add_worksheet(workbook_, name.c_str());
   row_ = 0;
   return sheet_;
@@ -133,17 +162,53 @@ bool TSheetWriter::Close(std::string* error) {
 }
 
 void TSheetWriter::WriteText(uint16_t column, std::string_view text, bool bold) {
+  WriteText(column, text, TCellStyle{.bold = bold});
+}
+
+void TSheetWriter::WriteText(uint16_t column, std::string_view text, const TCellStyle& style) {
   // A line break in a cell is LF alone, as the spreadsheet programs keep it.
   std::string cell(CellText(text));
   if (cell.find('\r') != std::string::npos)
     cell = ReplaceAll(ReplaceAll(cell, "\r\n", "\n"), "\r", "\n");
-  const lxw_error result =
-      worksheet_write_string(sheet_, row_, column, cell.c_str(), bold ? bold_ : nullptr);
-  if (result != LXW_NO_ERROR && writeError_.empty()) writeError_ = lxw_strerror(result);
+  Check(worksheet_write_string(sheet_, row_, column, cell.c_str(), Format(style)));
+}
+
+void TSheetWriter::WriteNumber(uint16_t column, double value, const TCellStyle& style) {
+  Check(worksheet_write_number(sheet_, row_, column, value, Format(style)));
+}
+
+void TSheetWriter::WriteBlank(uint16_t column, const TCellStyle& style) {
+  Check(worksheet_write_blank(sheet_, row_, column, Format(style)));
+}
+
+void TSheetWriter::MergeRow(uint16_t first, uint16_t last, std::string_view text,
+                            const TCellStyle& style) {
+  const std::string cell(CellText(text));
+  Check(worksheet_merge_range(sheet_, row_, first, row_, last, cell.c_str(), Format(style)));
+}
+
+void TSheetWriter::SetColumnWidth(uint16_t column, double width) {
+  Check(worksheet_set_column(sheet_, column, column, width, nullptr));
+}
+
+void TSheetWriter::InsertPicture(uint16_t column, int xOffset, const std::string& png,
+                                 double scale) {
+  lxw_image_options options{};
+  options.x_offset = xOffset;
+  options.x_scale = scale;
+  options.y_scale = scale;
+  Check(worksheet_insert_image_buffer_opt(sheet_, row_, column,
+                                          reinterpret_cast<const unsigned char*>(png.data()),
+                                          png.size(), &options));
 }
 
 void TSheetWriter::WriteCell(uint16_t column, TCellKind kind, std::string_view text, bool bold) {
-  lxw_format* format = bold ? bold_ : nullptr;
+  WriteCell(column, kind, text, TCellStyle{.bold = bold});
+}
+
+void TSheetWriter::WriteCell(uint16_t column, TCellKind kind, std::string_view text,
+                             const TCellStyle& style) {
+  lxw_format* format = Format(style);
   switch (kind) {
     case TCellKind::Decimal:
       if (!IsDecimalText(text) || SignificantDigits(text) > kMaxNumberDigits) break;
@@ -158,11 +223,11 @@ void TSheetWriter::WriteCell(uint16_t column, TCellKind kind, std::string_view t
     case TCellKind::Time:
     case TCellKind::DateTime:
       if (auto when = ParseDateTime(text, kind)) {
-        lxw_format* shown = kind == TCellKind::Date   ? date_
-                            : kind == TCellKind::Time ? time_
-                            : text.size() == 10       ? date_
-                                                      : dateTime_;
-        worksheet_write_datetime(sheet_, row_, column, &*when, shown);
+        const NumberFormat shown = kind == TCellKind::Date   ? NumberFormat::Date
+                                   : kind == TCellKind::Time ? NumberFormat::Time
+                                   : text.size() == 10       ? NumberFormat::Date
+                                                             : NumberFormat::DateTime;
+        Check(worksheet_write_datetime(sheet_, row_, column, &*when, Format(style, shown)));
         return;
       }
       break;
@@ -175,7 +240,7 @@ void TSheetWriter::WriteCell(uint16_t column, TCellKind kind, std::string_view t
     case TCellKind::Text:
       break;
   }
-  WriteText(column, text, bold);
+  WriteText(column, text, style);
 }
 
 void TSheetWriter::WriteTitles(const TExportSource& source) {
