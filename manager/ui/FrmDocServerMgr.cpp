@@ -30,6 +30,7 @@
 #include "manager/ui/InstanceDialog.h"
 #include "manager/ui/Prompter.h"
 #include "manager/ui/UserInfoDialog.h"
+#include "platform/IniFile.h"
 #include "serverconf/RegRecord.h"
 
 namespace scr {
@@ -273,9 +274,10 @@ void TFrmDocServerMgr::BuildStatusBar() {
 void TFrmDocServerMgr::UpdateStatus() {
   TQBFramework& f = *framework_;
   statusFolder_->setText(QStringLiteral("服务目录: ") + Q(f.Folders().root.string()));
-  TRegRecord record;
-  record.Load(f.Folders().paramFile);
-  statusPort_->setText(QStringLiteral("端口: ") + Q(record.TransPort));
+  // Read only: loading the record would write a missing conf.ini.
+  const IniFile conf(f.Folders().paramFile);
+  statusPort_->setText(QStringLiteral("端口: ") +
+                       Q(conf.ReadString(TRegRecord::kSection, "TransPort", "6081")));
   statusBackend_->setText(QStringLiteral("控制方式: ") + Q(f.ServiceCtrl().BackendName()));
   const QString missing = f.NotInstalledText();
   if (!missing.isEmpty())

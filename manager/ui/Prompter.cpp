@@ -1,6 +1,7 @@
 #include "manager/ui/Prompter.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace scr {
 namespace {
@@ -11,6 +12,13 @@ QString Caption() {
   return QStringLiteral("数据服务管理工具");
 }
 
+// The boxes name their buttons in the program's language.
+void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, Caption(), text, QMessageBox::Ok, parent);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
+}
+
 }  // namespace
 
 void TPrompter::SetScript(TPromptScript* s) {
@@ -19,24 +27,24 @@ void TPrompter::SetScript(TPromptScript* s) {
 
 void TPrompter::Info(QWidget* parent, const QString& text) {
   if (script) return script->Message(text);
-  QMessageBox::information(parent, Caption(), text);
+  Show(parent, QMessageBox::Information, text);
 }
 
 void TPrompter::Warn(QWidget* parent, const QString& text) {
   if (script) return script->Message(text);
-  QMessageBox::warning(parent, Caption(), text);
+  Show(parent, QMessageBox::Warning, text);
 }
 
 bool TPrompter::Ask(QWidget* parent, const QString& text, bool warning) {
   if (script) return script->Question(text);
-  if (warning) {
-    QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                    parent);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
-  }
-  return QMessageBox::question(parent, Caption(), text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  const auto yes = warning ? QMessageBox::Ok : QMessageBox::Yes;
+  const auto no = warning ? QMessageBox::Cancel : QMessageBox::No;
+  QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, Caption(), text, yes | no,
+                  parent);
+  box.button(yes)->setText(warning ? QStringLiteral("确定") : QStringLiteral("是"));
+  box.button(no)->setText(warning ? QStringLiteral("取消") : QStringLiteral("否"));
+  box.setDefaultButton(warning ? no : yes);
+  return box.exec() == yes;
 }
 
 }  // namespace scr

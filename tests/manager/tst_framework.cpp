@@ -77,6 +77,7 @@ class FrameworkTest : public QObject {
   void startupWhileRunningEnablesStopAndTakesLines();
   void consoleStaysLiveWhileAnActionRuns();
   void missingServiceProgramIsReportedAtStartup();
+  void controlsFollowAServiceStartedElsewhere();
   void treeSelectionEnablesCommands_data();
   void treeSelectionEnablesCommands();
   void instanceFlows();
@@ -184,6 +185,19 @@ void FrameworkTest::missingServiceProgramIsReportedAtStartup() {
   QCOMPARE(f.NotInstalledText(), line);
   QCOMPARE(h.Console(), QStringList{line});
   QVERIFY(f.IsEnabled(MgrCommand::kStartService));
+}
+
+void FrameworkTest::controlsFollowAServiceStartedElsewhere() {
+  Harness h;
+  TQBFramework& f = h.Started();
+  QVERIFY(f.IsEnabled(MgrCommand::kStartService));
+  h.state->running = true;  // started by another program
+  QTRY_VERIFY(f.IsEnabled(MgrCommand::kStopService));
+  QVERIFY(!f.IsEnabled(MgrCommand::kStartService));
+  QVERIFY(f.MessageTimerActive());
+  h.state->running = false;
+  QTRY_VERIFY(f.IsEnabled(MgrCommand::kStartService));
+  QVERIFY(f.MessageTimerActive());  // never switched off again
 }
 
 void FrameworkTest::treeSelectionEnablesCommands_data() {

@@ -53,7 +53,6 @@ struct MergeCase {
   const char* keys;
   std::vector<std::vector<std::vector<const char*>>> results;  // per service, its rows
   std::vector<std::string> summary;
-  size_t problems;
 };
 
 TEST(SummaryMerge, AddsUpByKeys) {
@@ -61,64 +60,59 @@ TEST(SummaryMerge, AddsUpByKeys) {
       {"same key summed",
        "city",
        {{{"北京", "10", "1.5", "0.5", "a"}}, {{"北京", "5", "2.25", "0.25", "b"}}},
-       {"北京|15|3.75|0.75|a"},
-       0},
+       {"北京|15|3.75|0.75|a"}},
       {"no keys: every row appended",
        "",
        {{{"北京", "10", "1", "1", "a"}}, {{"北京", "5", "2", "2", "b"}}},
-       {"北京|10|1|1|a", "北京|5|2|2|b"},
-       0},
+       {"北京|10|1|1|a", "北京|5|2|2|b"}},
       {"key names trimmed and matched without case",
        " CITY ,",
        {{{"上海", "1", "1", "1", "x"}}, {{"上海", "2", "2", "2", "y"}}},
-       {"上海|3|3|3|x"},
-       0},
+       {"上海|3|3|3|x"}},
       {"keys compared with letter case",
        "note",
        {{{"a", "1", "1", "1", "K"}}, {{"a", "2", "2", "2", "k"}}},
-       {"a|1|1|1|K", "a|2|2|2|k"},
-       0},
+       {"a|1|1|1|K", "a|2|2|2|k"}},
       {"nulls add nothing",
        "city",
        {{{"广州", nullptr, "0.1", nullptr, nullptr}}, {{"广州", "7", "0.2", "1", "z"}}},
-       {"广州|7|0.3|1|<null>"},
-       0},
+       {"广州|7|0.3|1|<null>"}},
       {"integers beyond doubles stay exact",
        "city",
        {{{"深圳", "9007199254740993", "0", "0", ""}}, {{"深圳", "1", "0", "0", ""}}},
-       {"深圳|9007199254740994|0|0|"},
-       0},
-      {"an unknown key is reported and left out",
-       "city,branch",
-       {{{"北京", "1", "1", "1", ""}}, {{"北京", "1", "1", "1", ""}}},
-       {"北京|2|2|2|"},
-       1},
+       {"深圳|9007199254740994|0|0|"}},
   };
   for (const auto& c : cases) {
     TSummaryMerge merge(c.keys);
     for (size_t s = 0; s < c.results.size(); ++s)
-      EXPECT_TRUE(merge.Merge(Result(kBranchColumns, c.results[s]), "server" + std::to_string(s)))
-          << c.what;
+      EXPECT_TRUE(merge.Merge(Result(kBranchColumns, c.results[s]))) << c.what;
     EXPECT_EQ(Rows(merge.Table()), c.summary) << c.what;
-    EXPECT_EQ(merge.Problems().size(), c.problems) << c.what;
+    EXPECT_TRUE(merge.KeyProblem().empty()) << c.what;
   }
 }
 
-TEST(SummaryMerge, ResultWithOtherColumnsIsLeftOutAndReported) {
+TEST(SummaryMerge, ResultWithOtherColumnsIsLeftOut) {
   TSummaryMerge merge("city");
-  ASSERT_TRUE(merge.Merge(Result(kBranchColumns, {{"北京", "1", "1", "1", ""}}), "一"));
-  EXPECT_FALSE(
-      merge.Merge(Result({{"city", kFtString}, {"qty", kFtInteger}}, {{"北京", "5"}}), "二"));
-  EXPECT_EQ(Rows(merge.Table()), std::vector<std::string>{"北京|1|1|1|"});
-  ASSERT_EQ(merge.Problems().size(), 1u);
-  EXPECT_NE(merge.Problems()[0].find("二"), std::string::npos);
+  ASSERT_TRUE(merge.Merge(Result(kBranchColumns, {{"北京", "1", "1", "1", ""}})));
+  EXPECT_FALSE(merge.Merge(Result({{"city", kFtString}, {"qty", kFtInteger}}, {{"北京", "5"}})));
+  EXPECT_TRUE(merge.Merge(Result(kBranchColumns, {{"北京", "2", "2", "2", ""}})));
+  EXPECT_EQ(Rows(merge.Table()), std::vector<std::string>{"北京|3|3|3|"});
+  EXPECT_TRUE(merge.KeyProblem().empty());
+}
+
+TEST(SummaryMerge, UnknownKeyBuildsNoSummary) {
+  TSummaryMerge merge("city, branch");
+  EXPECT_FALSE(merge.Merge(Result(kBranchColumns, {{"北京", "1", "1", "1", ""}})));
+  EXPECT_FALSE(merge.Merge(Result(kBranchColumns, {{"北京", "1", "1", "1", ""}})));
+  EXPECT_FALSE(merge.HasSummary());
+  EXPECT_EQ(merge.KeyProblem(), "汇总键值字段不存在: branch");
 }
 
 TEST(SummaryMerge, ColumnsComeFromTheFirstResult) {
   TSummaryMerge merge("city");
   EXPECT_FALSE(merge.HasSummary());
-  EXPECT_FALSE(merge.Merge(ResultTable(), "empty"));
-  ASSERT_TRUE(merge.Merge(Result(kBranchColumns, {}), "first"));
+  EXPECT_FALSE(merge.Merge(ResultTable()));
+  ASSERT_TRUE(merge.Merge(Result(kBranchColumns, {})));
   ResultTable table = merge.Table();
   ASSERT_EQ(table.ColumnCount(), kBranchColumns.size());
   EXPECT_EQ(table.Column(2).name, "amount");

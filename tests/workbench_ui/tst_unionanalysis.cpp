@@ -14,6 +14,7 @@
 #include "workbench/core/UnionAnalysisHandler.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/ReportWorkbook.h"
+#include "workbench/ui/ChartPicture.h"
 
 using namespace scr;
 using State = TUnionServerRun::State;
@@ -126,11 +127,24 @@ class UnionAnalysisTest : public QObject {
     // order, each summing its own rows.
     QTemporaryDir dir;
     const QString file = dir.filePath("union.xlsx");
-    const auto exported = handler.ExportSheets("2026-12-13 08:00:00");
-    std::vector<TReportSheet> sheets;
-    for (const auto& sheet : exported) sheets.push_back(sheet.sheet);
-    TExportControl control;
-    QVERIFY(TReportWorkbook(report).Write(sheets, file.toStdString(), control).ok);
+    for (const bool withCharts : {false, true}) {
+      const auto exported = handler.ExportSheets(
+          "2026-12-13 08:00:00",
+          withCharts
+              ? [](int,
+                   const TChartData& chart) { return ChartPicturePng(chart, TMarkStyle::Value); }
+              : TUnionAnalysisHandler::PictureFn());
+      std::vector<TReportSheet> sheets;
+      for (const auto& sheet : exported) sheets.push_back(sheet.sheet);
+      TExportControl control;
+      QVERIFY(TReportWorkbook(report).Write(sheets, file.toStdString(), control).ok);
+      const QJsonObject dump = Dump(file);
+      // 数据+图表: every sheet's chart, the summary's too; 纯数据: none.
+      QCOMPARE(dump["media"].toInt(), withCharts ? 3 : 0);
+      const QJsonObject picture = dump["sheets"][0]["pictures"][0].toObject();
+      QCOMPARE(picture["width"].toInt(), withCharts ? 400 : 0);
+      QCOMPARE(picture["height"].toInt(), withCharts ? 200 : 0);
+    }
     const QJsonArray book = Dump(file)["sheets"].toArray();
     QCOMPARE(book.size(), 3);
     const struct {

@@ -13,15 +13,6 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The first key name the result lacks, or nothing.
-std::optional<std::string> UnknownKey(const std::string& keySetField, const ResultTable& result) {
-  for (const std::string& piece : Split(keySetField, ",")) {
-    std::string name = Trim(piece);
-    if (!name.empty() && !result.FindColumn(name)) return name;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 struct TUnionAnalysisHandler::Merged {
@@ -136,14 +127,12 @@ void TUnionAnalysisHandler::BuildSummary() {
         for (size_t i = 0; i < runs.size(); ++i) {
           if (runs[i]->CurrentState() != TUnionServerRun::State::Done) continue;
           const ResultTable& result = runs[i]->Result();
-          if (!merge.HasSummary()) {
-            if (auto key = UnknownKey(keys, result)) {
-              merged->problem = "汇总键值字段不存在: " + FromUtf8(*key);
-              break;
-            }
+          if (result.ColumnCount() == 0 || merge.Merge(result)) continue;
+          if (!merge.KeyProblem().empty()) {
+            merged->problem = FromUtf8(merge.KeyProblem());
+            break;
           }
-          if (result.ColumnCount() > 0 && !merge.Merge(result, runs[i]->Server().name))
-            merged->notes[i] = QString::fromUtf8("列结构与汇总数据不同，未计入汇总");
+          merged->notes[i] = QString::fromUtf8("列结构与汇总数据不同，未计入汇总");
         }
         if (merged->problem.isEmpty() && merge.HasSummary()) {
           merged->table = std::make_shared<const ResultTable>(merge.Table());
@@ -170,21 +159,24 @@ void TUnionAnalysisHandler::TakeSummary(int generation, std::shared_ptr<Merged> 
 namespace scr {
 
 std::vector<TUnionAnalysisHandler::ExportSheet> TUnionAnalysisHandler::ExportSheets(
-    const std::string& printedAt) const {
+    const std::string& printedAt, const PictureFn& picture) const {
   std::vector<ExportSheet> sheets;
   const std::string caption = report_ ? report_->reportcaption : std::string();
   auto add = [&](const std::string& name, std::shared_ptr<const ResultTable> table,
-                 const TChartData* chart) {
+                 const TChartData& chart, int index) {
     auto source =
         std::make_shared<TTableExportSource>(std::move(table), std::vector<TExportColumn>{});
+    std::string png = picture && chart.drawn ? picture(index, chart) : std::string();
     sheets.push_back(
-        {{name, name + "-" + caption, printedAt, "", source.get(), {}}, source, chart});
+        {{name, name + "-" + caption, printedAt, "", source.get(), std::move(png)}, source});
   };
-  if (summary_) add("汇总数据", summary_, &summaryChart_);
-  for (const auto& run : runs_) {
+  if (summary_) add("汇总数据", summary_, summaryChart_, kSummaryIndex);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const auto& run = runs_[i];
     if (run->CurrentState() != TUnionServerRun::State::Done) continue;
     // The table lives as long as the run that holds it.
-    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), &run->Chart());
+    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), run->Chart(),
+        static_cast<int>(i));
   }
   return sheets;
 }

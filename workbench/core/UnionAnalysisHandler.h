@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,14 +69,17 @@ class TUnionAnalysisHandler : public QObject {
 
   // One sheet of the union's workbook: the summary's ("汇总数据"), then every
   // server's result in list order, each titled name + "-" + reportcaption with an
-  // empty condition line. chart is the result's chart (its picture is the
-  // caller's to draw); the source keeps the result alive while it is written.
+  // empty condition line; the source keeps the result alive while it is written.
   struct ExportSheet {
     TReportSheet sheet;
     std::shared_ptr<const TExportSource> source;
-    const TChartData* chart = nullptr;
   };
-  std::vector<ExportSheet> ExportSheets(const std::string& printedAt) const;
+  // picture draws a result's chart (数据+图表; called only for charts that were
+  // drawn); without it the sheets have no pictures (纯数据).
+  using PictureFn = std::function<std::string(int index, const TChartData& chart)>;
+  static constexpr int kSummaryIndex = -1;
+  std::vector<ExportSheet> ExportSheets(const std::string& printedAt,
+                                        const PictureFn& picture = nullptr) const;
 
  signals:
   // A server's run started or finished; index in the list of the run.

@@ -37,7 +37,7 @@ std::string FloatText(double value) {
 
 TSummaryMerge::TSummaryMerge(std::string keySetField) : keySetField_(std::move(keySetField)) {}
 
-void TSummaryMerge::TakeColumns(const ResultTable& result) {
+bool TSummaryMerge::TakeColumns(const ResultTable& result) {
   columns_ = result.Columns();
   kinds_.clear();
   for (const auto& column : columns_)
@@ -49,12 +49,13 @@ void TSummaryMerge::TakeColumns(const ResultTable& result) {
     if (name.empty()) continue;
     auto column = result.FindColumn(name);
     if (!column) {
-      problems_.push_back("汇总关键字段不存在: " + name);
-      continue;
+      keyProblem_ = "汇总键值字段不存在: " + name;
+      return false;
     }
     keyColumns_.push_back(*column);
     kinds_[*column] = Kind::kKept;  // keys are compared, never added up
   }
+  return true;
 }
 
 bool TSummaryMerge::SameColumns(const ResultTable& result) const {
@@ -90,12 +91,11 @@ void TSummaryMerge::AddInto(Row& into, const ResultTable& result, size_t row) co
   }
 }
 
-bool TSummaryMerge::Merge(const ResultTable& result, const std::string& source) {
-  if (result.ColumnCount() == 0) return false;
-  if (!HasSummary()) {
-    TakeColumns(result);
+bool TSummaryMerge::Merge(const ResultTable& result) {
+  if (result.ColumnCount() == 0 || !keyProblem_.empty()) return false;
+  if (columns_.empty()) {
+    if (!TakeColumns(result)) return false;
   } else if (!SameColumns(result)) {
-    problems_.push_back(source + ": 结果的列与汇总数据的列不同，未计入汇总");
     return false;
   }
   for (size_t r = 0; r < result.RowCount(); ++r) {

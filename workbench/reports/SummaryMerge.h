@@ -19,13 +19,15 @@ class TSummaryMerge {
   // summary's columns without letter case.
   explicit TSummaryMerge(std::string keySetField);
 
-  // Merges one result; source names it in messages. The first result merged gives
-  // the summary its columns; a later one whose columns differ is left out (false).
-  bool Merge(const ResultTable& result, const std::string& source);
+  // Merges one result. The first result merged gives the summary its columns. False
+  // when the result is left out: it has no columns, its column names differ from
+  // the summary's, or a key name matches none of the first result's columns (then
+  // KeyProblem() names it and no summary is built at all).
+  bool Merge(const ResultTable& result);
 
-  bool HasSummary() const { return !columns_.empty(); }
-  // What the merge could not do, one message a line, for the message pane.
-  const std::vector<std::string>& Problems() const { return problems_; }
+  bool HasSummary() const { return !columns_.empty() && keyProblem_.empty(); }
+  // "汇总键值字段不存在: " + the first key name that no column has; empty otherwise.
+  const std::string& KeyProblem() const { return keyProblem_; }
   // The summary, rows in the order they first appeared.
   ResultTable Table() const;
 
@@ -33,7 +35,7 @@ class TSummaryMerge {
   enum class Kind { kExact, kFloat, kKept };
   using Row = std::vector<std::optional<std::string>>;
 
-  void TakeColumns(const ResultTable& result);
+  bool TakeColumns(const ResultTable& result);
   bool SameColumns(const ResultTable& result) const;
   std::string KeyOf(const ResultTable& result, size_t row) const;
   void AddInto(Row& into, const ResultTable& result, size_t row) const;
@@ -44,7 +46,7 @@ class TSummaryMerge {
   std::vector<size_t> keyColumns_;
   std::vector<Row> rows_;
   std::unordered_map<std::string, size_t> rowOfKey_;
-  std::vector<std::string> problems_;
+  std::string keyProblem_;
 };
 
 }  // namespace scr
