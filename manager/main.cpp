@@ -11,6 +11,7 @@
 #include "manager/core/SingleInstanceLock.h"
 #include "manager/ui/AboutBox.h"
 #include "manager/ui/FrmDocServerMgr.h"
+#include "manager/ui/QuitOnSignal.h"
 #include "platform/Registry.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   try {
     scr::TFrmDocServerMgr window(servicePath, std::make_unique<scr::TServiceCtrl>(servicePath),
                                  scr::FrameworkTimings{});
+    scr::TQuitOnSignal quitOnSignal;
     window.show();
     return app.exec();
   } catch (const std::exception& error) {
