@@ -13,6 +13,7 @@ class TRecordingDesktopFace : public TDesktopFace {
   QStringList messages;
   QStringList questions;
   std::deque<bool> answers;  // empty: yes
+  std::deque<QString> openPicks;  // empty: cancelled
   std::deque<QString> savePicks;
   std::deque<int> saveFilterIndexes;  // 0-based entries of the offered filter
   QString lastSaveFilter;
@@ -28,7 +29,12 @@ class TRecordingDesktopFace : public TDesktopFace {
     answers.pop_front();
     return answer;
   }
-  QString PickOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+  QString PickOpenFile(const QString&, const QString&, const QString&) override {
+    if (openPicks.empty()) return {};
+    const QString pick = openPicks.front();
+    openPicks.pop_front();
+    return pick;
+  }
   QString PickSaveFile(const QString&, const QString& startPath, const QString& filter,
                        QString* chosenFilter) override {
     lastSaveFilter = filter;
