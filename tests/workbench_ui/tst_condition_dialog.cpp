@@ -42,6 +42,7 @@ TReportDetail Condition(const char* name, const char* kind, const char* paravalu
 std::shared_ptr<TReportDefine> EveryKind() {
   auto report = std::make_shared<TReportDefine>();
   report->reportcaption = "销售查询";
+  report->background = -16777201;  // the button face, as the editor stores it
   report->AddCondition(Condition("客户", "0", "张三"));
   report->AddCondition(Condition("数量", "1"));
   report->AddCondition(Condition("日期", "2", "2009-01-01"));

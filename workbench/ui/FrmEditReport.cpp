@@ -22,6 +22,7 @@
 #include "workbench/ui/ColorButton.h"
 #include "workbench/ui/CustomPosHandler.h"
 #include "workbench/ui/GridColor.h"
+#include "workbench/ui/MemoText.h"
 #include "workbench/ui/RelationDialog.h"
 #include "workbench/ui/ReportParamDialog.h"
 #include "workbench/ui/ReportSumDialog.h"
@@ -34,13 +35,6 @@ QString Q(const std::string& text) {
 }
 std::string S(const QString& text) {
   return text.toStdString();
-}
-QString Memo(const std::string& text) {
-  return Q(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-std::string FromMemo(const QString& text) {
-  QString crlf = text;
-  return S(crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 QTableWidget* Table(const QStringList& titles, QWidget* parent, const char* name) {
@@ -301,11 +295,11 @@ void TFrmEditReport::Fill() {
   chkLegend_->setChecked(r.displegend);
   chkCustomPos_->setChecked(r.custompos);
   chkAutoClear_->setChecked(r.autoclearcondition);
-  edtScript_->setPlainText(Memo(r.script));
+  edtScript_->setPlainText(MemoToEditor(r.script));
   chkFind_->setChecked(r.findvisible);
   chkCmd_->setChecked(r.cmdvisible);
   chkBat_->setChecked(r.batvisible);
-  edtAfter_->setPlainText(Memo(r.afterscript));
+  edtAfter_->setPlainText(MemoToEditor(r.afterscript));
   edtNote_->setText(Q(r.reportnote));
   edtKeySet_->setText(Q(r.keysetfield));
   edtLinkField_->setText(Q(r.linkfield));
@@ -331,11 +325,11 @@ void TFrmEditReport::TakeOver() {
   r.displegend = chkLegend_->isChecked();
   r.custompos = chkCustomPos_->isChecked();
   r.autoclearcondition = chkAutoClear_->isChecked();
-  r.script = FromMemo(edtScript_->toPlainText());
+  r.script = MemoFromEditor(edtScript_->toPlainText());
   r.findvisible = chkFind_->isChecked();
   r.cmdvisible = chkCmd_->isChecked();
   r.batvisible = chkBat_->isChecked();
-  r.afterscript = FromMemo(edtAfter_->toPlainText());
+  r.afterscript = MemoFromEditor(edtAfter_->toPlainText());
   r.reportnote = S(edtNote_->text());
   r.keysetfield = S(edtKeySet_->text());
   r.linkfield = S(edtLinkField_->text());

@@ -15,6 +15,7 @@
 
 #include "workbench/core/ReportCaptions.h"
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/ui/MemoText.h"
 
 namespace scr {
 namespace {
@@ -23,13 +24,6 @@ QString Q(const std::string& text) {
 }
 std::string S(const QString& text) {
   return text.toStdString();
-}
-QString Memo(const std::string& text) {
-  return Q(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-std::string FromMemo(const QString& text) {
-  QString crlf = text;
-  return S(crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 }  // namespace
 
@@ -198,7 +192,7 @@ void TReportParamDialog::Fill(const TReportDetail& c) {
   }
   edtCapField_->setText(Q(c.capfield));
   edtBaseType_->setText(Q(c.basetype));
-  edtSelect_->setPlainText(Memo(c.advalueid));
+  edtSelect_->setPlainText(MemoToEditor(c.advalueid));
   edtNote_->setText(Q(c.note));
   chkCapVisible_->setChecked(c.capvisible);
   chkTipVisible_->setChecked(c.tipvisible);
@@ -238,7 +232,7 @@ void TReportParamDialog::TakeOver(TReportDetail& c) const {
   c.keyvalues = keyvalues;
   c.capfield = S(edtCapField_->text());
   c.basetype = S(edtBaseType_->text());
-  c.advalueid = FromMemo(edtSelect_->toPlainText());
+  c.advalueid = MemoFromEditor(edtSelect_->toPlainText());
   c.note = S(edtNote_->text());
   c.capvisible = chkCapVisible_->isChecked();
   c.tipvisible = chkTipVisible_->isChecked();

@@ -11,20 +11,13 @@
 #include "workbench/core/ConditionValues.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/ui/LDComboBox.h"
+#include "workbench/ui/MemoText.h"
 
 namespace scr {
 namespace {
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
-}
-// Multi-line texts keep CR LF in the report; the editor shows plain line breaks.
-QString ToEditor(const std::string& text) {
-  return Q(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-QString FromEditor(const QString& text) {
-  QString crlf = text;
-  return crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ void TUIJunction::Bind() {
     }
     case kKindMemo:
       connect(qobject_cast<QPlainTextEdit*>(control_), &QPlainTextEdit::textChanged, this, [this] {
-        Store(FromEditor(qobject_cast<QPlainTextEdit*>(control_)->toPlainText()));
+        Store(Q(MemoFromEditor(qobject_cast<QPlainTextEdit*>(control_)->toPlainText())));
       });
       break;
     case kKindOptions:
@@ -104,7 +97,7 @@ void TUIJunction::Initialize(QDate today) {
       qobject_cast<QCheckBox*>(control_)->setChecked(condition_.paravalue == condition_.yesvalue);
       break;
     case kKindMemo:
-      qobject_cast<QPlainTextEdit*>(control_)->setPlainText(ToEditor(condition_.paravalue));
+      qobject_cast<QPlainTextEdit*>(control_)->setPlainText(MemoToEditor(condition_.paravalue));
       break;
     case kKindOptions:
       if (auto* group = control_->findChild<QButtonGroup*>(QStringLiteral("options"))) {
