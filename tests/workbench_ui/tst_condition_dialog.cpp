@@ -373,6 +373,42 @@ class ConditionDialogTest : public QObject {
     }
   }
 
+  void linkedReportWaitsForItsListsAndTakesMappingsFirst() {
+    auto linked = std::make_shared<TReportDefine>();
+    linked->script = "where p=:prov and d=:dept and c=:cust";
+    TReportDetail& province = linked->AddCondition(Condition("省份", "4", "浙江"));
+    province.advalueid = "select name, code from province";
+    province.sqlvariant = "prov";
+    linked->AddCondition(Condition("部门", "0", "D1")).sqlvariant = "dept";
+    linked->AddCondition(Condition("客户", "0", "C1")).sqlvariant = "cust";
+    TReportRelation relation;
+    TReportRelaField& mapping = relation.fields.Add();
+    mapping.paramname = "dept";
+    mapping.value = "D9";
+    QString sql;
+    bool done = false;
+    runner_->BuildLinked(linked, relation, [&](const QString& text) {
+      sql = text;
+      done = true;
+    });
+    QVERIFY(!done);  // the drop-down's list is still on its way
+    QTRY_VERIFY(done);
+    QCOMPARE(sql, QStringLiteral("where p=浙江 and d=D9 and c=C1"));
+    QCOMPARE(runner_->ConditionSummary(), QStringLiteral(" 省份:浙江 部门:D1 客户:C1"));
+    QVERIFY(!runner_->ConditionDialog()->isVisible());
+  }
+
+  void aNewDialogClosesTheOpenOneFirst() {
+    auto first = EveryKind();
+    first->afterscript = "update a set x=1";
+    Open(first);
+    QPointer<TReportConditionDialog> old = runner_->ConditionDialog();
+    Open(EveryKind());
+    QVERIFY(old == nullptr || !old->isVisible());
+    QTRY_VERIFY(std::any_of(query_->sent.begin(), query_->sent.end(),
+                            [](const auto& sent) { return sent.sql == "update a set x=1"; }));
+  }
+
   void modalRunReturnsTheTextOnlyWhenExecuted() {
     auto report = EveryKind();
     test::OnNextModal([](QWidget* dialog) {

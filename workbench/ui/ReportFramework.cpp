@@ -125,7 +125,9 @@ void TReportFramework::CreateConditionPanel() {
       allow = false;
     }
   };
-  dialog_->onClose = [this] { RunAfterScript(); };
+  // The after-script of the report this dialog shows, even when another report has
+  // become current by the time it closes.
+  dialog_->onClose = [this, shown = report_] { RunAfterScript(*shown); };
   dialog_->onClear = [this] { ClearConditions(); };
   dialog_->onExecute = [this] {
     const QString sql = ComposeScript();
@@ -285,11 +287,11 @@ void TReportFramework::ClearConditions() {
   }
 }
 
-void TReportFramework::RunAfterScript() {
+void TReportFramework::RunAfterScript(const TReportDefine& report) {
   if (lookup_ != nullptr) lookup_->hide();
-  if (report_ == nullptr || report_->afterscript.empty() || query_ == nullptr) return;
+  if (report.afterscript.empty() || query_ == nullptr) return;
   std::vector<std::string> statements;
-  for (std::string& statement : SplitStatements(report_->afterscript)) {
+  for (std::string& statement : SplitStatements(report.afterscript)) {
     if (!statement.empty()) statements.push_back(std::move(statement));
   }
   auto left = std::make_shared<int>(static_cast<int>(statements.size()));

@@ -100,7 +100,7 @@ class TReportFramework : public QObject {
   void LoadLists();
   void ListDone();
   void CloseOldDialog();
-  void RunAfterScript();
+  void RunAfterScript(const TReportDefine& report);
   void OpenLookup(TUIJunction* junction);
   void FocusNext(int junctionIndex);
   bool eventFilter(QObject* watched, QEvent* event) override;
