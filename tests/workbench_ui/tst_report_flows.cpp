@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -107,6 +108,10 @@ void WhenDialogReady(std::function<void(TReportConditionDialog*)> act) {
   test::OnNextModal([act](QWidget* modal) {
     auto* dialog = qobject_cast<TReportConditionDialog*>(modal);
     QVERIFY(dialog != nullptr);
+    // A failed check leaves the dialog: it is closed, so the run ends.
+    const auto close = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
     QTRY_VERIFY_WITH_TIMEOUT(dialog->ExecuteButton()->isEnabled(), 30000);
     act(dialog);
   });
@@ -296,7 +301,9 @@ class ReportFlows : public QObject {
                                    runner.LookupPopup()->Grid()->model()->rowCount() == 2,
                                30000);
       QTableView* grid = runner.LookupPopup()->Grid();
-      QTest::keyClicks(grid, "c2");  // searches 代码
+      QTest::keyClicks(grid, "c");  // searches 代码: the first row holds a C
+      QCOMPARE(runner.LookupPopup()->SearchText(), QString("C"));
+      QTest::keyClick(grid, Qt::Key_Down);
       QTest::keyClick(grid, Qt::Key_Return);
       QCOMPARE(runner.Junctions().front()->Condition().currentValue, std::string("O'Brien"));
       dialog->ExecuteButton()->click();

@@ -15,7 +15,9 @@
 #include "workbench/reports/ScriptComposer.h"
 #include "workbench/ui/EditPasswordCommands.h"
 #include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
+#include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenuBuilder.h"
 
