@@ -86,7 +86,11 @@ TQueryProxy::TQueryProxy(TInstanceCollection& instances, TUserInfoHandler& users
     : instances_(instances),
       users_(users),
       statementTimeoutMs_(statementTimeoutMs),
-      tempFolder_((ExecutableFolder() / ".." / "temp").lexically_normal()) {}
+      tempFolder_(DefaultTempFolder()) {}
+
+std::filesystem::path TQueryProxy::DefaultTempFolder() {
+  return (ExecutableFolder() / ".." / "temp").lexically_normal();
+}
 
 TQueryProxy::~TQueryProxy() = default;
 

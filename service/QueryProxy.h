@@ -105,6 +105,8 @@ class TQueryProxy {
 
   // Folder of upload files and packaged answers: the program's folder + "../temp"
   // unless set. It must exist; the executor does not create it.
+  // The temporary folder of uploads and packaged answers: temp/ beside the program's folder.
+  static std::filesystem::path DefaultTempFolder();
   void SetTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
   const std::filesystem::path& TempFolder() const { return tempFolder_; }
   // The package file of this worker for the open instance: the worker's slot is
