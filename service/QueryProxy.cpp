@@ -395,6 +395,11 @@ bool TQueryProxy::ConnectDatabase(const std::string& database, const std::string
   return true;
 }
 
+void TQueryProxy::DropUnfinished() {
+  upload_.Discard();
+  chunks_.Close();
+}
+
 void TQueryProxy::CancelRunning() {
   std::lock_guard lock(connectionMutex_);
   if (connection_) connection_->Cancel();

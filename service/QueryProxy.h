@@ -69,6 +69,8 @@ class TQueryProxy {
   bool ConnectDatabase(const std::string& database, const std::string& user, bool oraOleDb,
                        int kind, const std::string& server, const std::string& password);
   bool Reconnect();
+  // Removes an unfinished upload's temporary copy and ends a chunk series.
+  void DropUnfinished();
   // Cancels the statement running on the connection; callable from any thread.
   void CancelRunning();
   // True when the connection is still inside a transaction after waiting up to the
