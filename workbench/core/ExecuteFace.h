@@ -14,6 +14,15 @@ namespace scr {
 class TReportDefine;
 }
 
+// A report run's result in a query window: the report, the table it produced and
+// the condition line of that run. It describes the window while the grid still
+// shows that table.
+struct TShownReport {
+  std::shared_ptr<scr::TReportDefine> report;
+  std::shared_ptr<const scr::ResultTable> table;
+  QString conditionSummary;
+};
+
 struct TExecuteFace {
   uint64_t id = 0;  // owner of the window's requests on the server's thread
   QString instance;
@@ -29,7 +38,14 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  TShownReport shownReport;
   bool busy = false;
+
+  // The report whose result the grid shows, or null.
+  const TShownReport* ShownReport() const {
+    return shownReport.report && shownReport.table && shownReport.table == shownTable ? &shownReport
+                                                                                      : nullptr;
+  }
 
   // The instance is open on the current connection under the given name.
   bool InstanceOpen(const QString& name) const {
