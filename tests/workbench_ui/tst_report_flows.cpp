@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -98,9 +98,9 @@ void StageReports(const std::filesystem::path& folder) {
   reports.AddReport(maintain);
 
   std::string error;
-  QVERIFY2(reports.SaveReports(&error) && reports.SaveGroups(&error) &&
-               reports.SaveGroupNames(&error),
-           error.c_str());
+  QVERIFY2(
+      reports.SaveReports(&error) && reports.SaveGroups(&error) && reports.SaveGroupNames(&error),
+      error.c_str());
 }
 
 // Runs act on the condition dialog once its lists are in.
@@ -244,9 +244,11 @@ class ReportFlows : public QObject {
           << postgres << "byname" << QStringList{"O'Brien"} << "C2"
           << QStringLiteral("执行命令成功，用时");
       QTest::newRow(QByteArray(b).append("failing statement"))
-          << postgres << "broken" << QStringList{} << "" << "Execute command occur error!";
+          << postgres << "broken" << QStringList{} << ""
+          << "Execute command occur error!";
       QTest::newRow(QByteArray(b).append("no select"))
-          << postgres << "norows" << QStringList{} << "" << QStringLiteral("报表脚本中没有查询语句!");
+          << postgres << "norows" << QStringList{} << ""
+          << QStringLiteral("报表脚本中没有查询语句!");
     }
   }
   void reportItems() {
@@ -262,7 +264,8 @@ class ReportFlows : public QObject {
         const QString text = typed.value(index.toInt());
         if (auto* box = qobject_cast<QComboBox*>(control)) {
           box->setCurrentIndex(box->findText(text));
-        } else if (auto* edit = control->findChild<QLineEdit*>(); edit || qobject_cast<QLineEdit*>(control)) {
+        } else if (auto* edit = control->findChild<QLineEdit*>();
+                   edit || qobject_cast<QLineEdit*>(control)) {
           QLineEdit* line = edit ? edit : qobject_cast<QLineEdit*>(control);
           line->clear();
           QTest::keyClicks(line, text);
@@ -319,7 +322,8 @@ class ReportFlows : public QObject {
     QVERIFY(item != nullptr);
     item->trigger();
     TReportFramework& runner = flow.Menus().Framework();
-    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(),
+                             30000);
     TReportConditionDialog* dialog = runner.ConditionDialog();
     QVERIFY(!dialog->isModal());
 
@@ -333,9 +337,11 @@ class ReportFlows : public QObject {
     // and the failing update's message box.
     const QStringList lines = flow.Messages().split('\n');
     QCOMPARE(lines.size(), 2);
-    for (const QString& line : lines) QVERIFY2(line.startsWith(QStringLiteral("执行命令成功，用时")), qPrintable(line));
+    for (const QString& line : lines)
+      QVERIFY2(line.startsWith(QStringLiteral("执行命令成功，用时")), qPrintable(line));
     QCOMPARE(flow.desktop.messages.size(), 1);
-    QVERIFY(flow.desktop.messages.front().startsWith(QStringLiteral("命令执行错误，具体错误信息为: ")));
+    QVERIFY(
+        flow.desktop.messages.front().startsWith(QStringLiteral("命令执行错误，具体错误信息为: ")));
     QCOMPARE(flow.Cell(0, 1).toDouble(), 9.0);
     QCOMPARE(flow.Active()->editor->toPlainText(),
              QStringLiteral("select 编号, 金额 from 订单 where 编号 = 1"));
