@@ -7,7 +7,6 @@
 #include "workbench/reports/RelationValues.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/TableExportSource.h"
-#include "workbench/ui/BatchAnalysis.h"
 #include "workbench/ui/ChartPicture.h"
 #include "workbench/ui/DataExplorerHandler.h"
 #include "workbench/ui/FrmStudioMain.h"
@@ -29,18 +28,10 @@ TAnalysisCommands::TAnalysisCommands(TFrmStudioMain& window, TReportMenus& menus
     : QObject(&window),
       window_(window),
       menus_(menus),
-      batch_(std::make_unique<TBatchAnalysis>(window.Config(), window.Desktop(),
-                                              *window.ServerSelect(), &window)),
       workbook_(std::make_unique<TWorkbookExport>(window.Desktop())) {
   window.n_exportChart->setEnabled(true);
   connect(window.n_exportChart, &QAction::triggered, this, &TAnalysisCommands::ExportDataAndChart);
   connect(workbook_.get(), &TWorkbookExport::Status, &window, &TFrmStudioMain::SetStatus);
-  connect(&menus, &TReportMenus::BatchReady, this,
-          [this](const std::string& reportid, const QString& caption) {
-            auto* query = dynamic_cast<TServerReportQuery*>(menus_.Framework().Query().get());
-            const bool connected = query && query->Server()->Bridge().IsConnected();
-            batch_->Run(connected, menus_.Framework(), caption, reportid);
-          });
   // Every query window is the current tab when it opens.
   connect(window.PageCommand, &QTabWidget::currentChanged, this, [this] {
     if (TQueryWindow* w = window_.ActiveWindow()) Watch(w);

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's analysis commands: 数据+图表 of the active query window, the
-// union analysis behind a 批量分析 item, and the drill-down from a report result
-// into the data explorer (a double-click on the grid).
+// The main window's analysis commands: 数据+图表 of the active query window and the
+// drill-down from a report result into the data explorer (a double-click on the
+// grid).
 #include <QObject>
 #include <memory>
 
@@ -12,7 +12,6 @@ class TQueryWindow;
 
 namespace scr {
 
-class TBatchAnalysis;
 class TDataExplorerHandler;
 class TReportMenus;
 class TWorkbookExport;
@@ -34,7 +33,6 @@ class TAnalysisCommands : public QObject {
   // report run that has linkfield and linkreportid.
   void DrillDown(const Face& face, int gridRow, bool modal = true);
 
-  TBatchAnalysis& Batch() { return *batch_; }
   TDataExplorerHandler& Explorer();
   TWorkbookExport& Workbook() { return *workbook_; }
 
@@ -43,7 +41,6 @@ class TAnalysisCommands : public QObject {
 
   TFrmStudioMain& window_;
   TReportMenus& menus_;
-  std::unique_ptr<TBatchAnalysis> batch_;
   std::unique_ptr<TWorkbookExport> workbook_;
   TDataExplorerHandler* explorer_ = nullptr;
 };
