@@ -312,9 +312,12 @@ class ReportFlows : public QObject {
     QCOMPARE(flow.window->PageCommand->tabText(0),
              QStringLiteral("svc:demo:") + caption + QStringLiteral("-查询"));
     QCOMPARE(flow.Active()->Face()->displaySettings->reportid, reportid.toStdString());
-    if (reportid == "orders")
+    if (reportid == "orders") {
       QCOMPARE(flow.Active()->grid->Model()->headerData(2, Qt::Horizontal).toString(),
                QStringLiteral("金额合计"));
+      QCOMPARE(flow.Active()->Face()->conditionSummary,
+               QStringLiteral(" 开始日期:2024-01-01 客户:上海分公司"));
+    }
   }
 
   void lookupFromTheDatabase_data() { Backends(); }

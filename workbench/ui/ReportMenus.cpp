@@ -189,6 +189,7 @@ void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TRep
   face->packageSet = outcome.table;
   // The report's display settings shape this grid and the window's next commands.
   face->displaySettings = report;
+  face->conditionSummary = Framework().ConditionSummary();
   // Everything the report sets but the font colours and the automatic widths.
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
   window_.SetRecordInfo(face,
@@ -209,9 +210,9 @@ void TReportMenus::RecreateGrid(const Face& face) {
 
 void TReportMenus::RunReportScript(const QString& sql) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
   SetEditorText(face, sql);
-  if (sql.trimmed().isEmpty() || face->busy) return;
+  if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
   run->face = face;
   run->report = Framework().CurrentReportShared();
