@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "StudioStage.h"
+#include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "workbench/core/StudioConfig.h"
@@ -33,6 +34,8 @@
 #include "workbench/ui/UIJunction.h"
 
 using namespace scr;
+using test::Fill;
+using test::Press;
 
 namespace {
 
@@ -134,22 +137,6 @@ QAction* Item(QMenu* menu, const QString& reportid) {
     }
   }
   return nullptr;
-}
-
-void Fill(QWidget* dialog, const char* name, const QString& text) {
-  auto* box = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-  QVERIFY(box != nullptr);
-  box->setText(text);
-}
-
-void Press(QWidget* dialog, const QString& caption) {
-  for (auto* button : dialog->findChildren<QPushButton*>()) {
-    if (button->text() == caption) {
-      button->click();
-      return;
-    }
-  }
-  QFAIL("button not found");
 }
 
 QStringList Captions(QMenu* menu) {
