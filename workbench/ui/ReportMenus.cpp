@@ -13,6 +13,7 @@
 #include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/reports/ReportRunPlan.h"
 #include "workbench/reports/ScriptComposer.h"
+#include "workbench/ui/BatchAnalysis.h"
 #include "workbench/ui/EditPasswordCommands.h"
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/LookupPopup.h"
@@ -79,10 +80,9 @@ void TReportMenus::BuildReportMenus() {
                            [this](const std::string& id, const QString&) { RunReportItem(id); });
   TReportMenuBuilder::Fill(pmCommands_, reports, &TReportDefine::cmdvisible,
                            [this](const std::string& id, const QString&) { OpenCommandItem(id); });
-  TReportMenuBuilder::Fill(window_.pmBatch, reports, &TReportDefine::batvisible,
-                           [this](const std::string& id, const QString& caption) {
-                             RunBatchItem(id, caption);
-                           });
+  TReportMenuBuilder::Fill(
+      window_.pmBatch, reports, &TReportDefine::batvisible,
+      [this](const std::string& id, const QString& caption) { RunBatchItem(id, caption); });
 }
 
 void TReportMenus::StartOnActiveWindow(std::function<void(const Face& face)> next) {
@@ -130,7 +130,8 @@ void TReportMenus::SelectAndOpen() {
 QString TReportMenus::WithUserId(const QString& sql) const {
   QString user, password;
   window_.LoginTexts(user, password);
-  return QString::fromStdString(ScriptComposer::ReplaceUserId(sql.toStdString(), user.toStdString()));
+  return QString::fromStdString(
+      ScriptComposer::ReplaceUserId(sql.toStdString(), user.toStdString()));
 }
 
 void TReportMenus::SetEditorText(const Face& face, const QString& text) {
@@ -182,15 +183,16 @@ void TReportMenus::ShowFailure(const Face& face, const QString& error) {
 
 void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TReportDefine>& report,
                                     const TCommandOutcome& outcome, qint64 elapsedMs) {
-  window_.AddMessage(face,
-                     QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) + QStringLiteral("秒(s)"));
+  window_.AddMessage(face, QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) +
+                               QStringLiteral("秒(s)"));
   face->shownTable = outcome.table;
   face->packageSet = outcome.table;
   // The report's display settings shape this grid and the window's next commands.
   face->displaySettings = report;
   // Everything the report sets but the font colours and the automatic widths.
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
-  window_.SetRecordInfo(face, QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
+  window_.SetRecordInfo(face,
+                        QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
   window_.ClearChart(face);
   window_.ShowPage(face, TResultPage::Chart, false);
   window_.BringToFront(face, TResultPage::Result);
@@ -223,7 +225,8 @@ void TReportMenus::RunReportScript(const QString& sql) {
     window_.SetStatus(QString());
     window_.ClearMessages(run->face);
     // Two "go" lines in a row leave an empty statement: it is not sent.
-    for (TPlannedStatement& planned : TReportRunPlan::CommandStatements(WithUserId(sql).toStdString()))
+    for (TPlannedStatement& planned :
+         TReportRunPlan::CommandStatements(WithUserId(sql).toStdString()))
       if (!QString::fromStdString(planned.sql).trimmed().isEmpty())
         run->statements.push_back(std::move(planned));
     NextStatement(run);
@@ -259,7 +262,8 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
         } else {
           if (outcome.code == 0)
             window_.AddMessage(face, QStringLiteral("执行命令成功，用时") +
-                                         SecondsText(run->clock.elapsed()) + QStringLiteral("秒(s)"));
+                                         SecondsText(run->clock.elapsed()) +
+                                         QStringLiteral("秒(s)"));
           else
             window_.Desktop().ShowMessage(
                 QStringLiteral("命令执行错误，具体错误信息为: ") + outcome.errorText,
@@ -278,12 +282,13 @@ void TReportMenus::EndScript(const std::shared_ptr<ScriptRun>&) {
 }
 
 void TReportMenus::RunBatchItem(const std::string& reportid, const QString& caption) {
-  if (Framework().Query() != nullptr) {
-    emit BatchReady(reportid, caption);
+  if (const auto query = std::dynamic_pointer_cast<TServerReportQuery>(Framework().Query())) {
+    StartBatch(query->Server()->Bridge().IsConnected(), reportid, caption);
     return;
   }
   const QString id = window_.SelectedServer();
-  const std::shared_ptr<TServerInfo> server = id.isEmpty() ? nullptr : window_.Handler().Servers().Find(id);
+  const std::shared_ptr<TServerInfo> server =
+      id.isEmpty() ? nullptr : window_.Handler().Servers().Find(id);
   if (server == nullptr) {
     window_.Desktop().ShowMessage(QStringLiteral("请先选择一台服务器!"));
     return;
@@ -291,7 +296,7 @@ void TReportMenus::RunBatchItem(const std::string& reportid, const QString& capt
   // A connected server keeps its connection: its query windows' instances stay open.
   if (server->Bridge().IsConnected() && server->HandshakeDone()) {
     Framework().SetQuery(std::make_shared<TServerReportQuery>(server));
-    emit BatchReady(reportid, caption);
+    StartBatch(true, reportid, caption);
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -300,9 +305,16 @@ void TReportMenus::RunBatchItem(const std::string& reportid, const QString& capt
                           disconnect(*connection);
                           if (!connected || !server->HandshakeDone()) return;
                           Framework().SetQuery(std::make_shared<TServerReportQuery>(server));
-                          emit BatchReady(reportid, caption);
+                          StartBatch(true, reportid, caption);
                         });
   window_.Handler().Reconnect();
+}
+
+void TReportMenus::StartBatch(bool connected, const std::string& reportid, const QString& caption) {
+  if (batch_ == nullptr)
+    batch_ = std::make_unique<TBatchAnalysis>(config_, window_.Desktop(), *window_.ServerSelect(),
+                                              &window_);
+  batch_->Run(connected, Framework(), caption, reportid);
 }
 
 void TReportMenus::ShowReportDefine() {
