@@ -14,13 +14,11 @@ namespace scr {
 class TReportDefine;
 }
 
-// A report run's result in a query window: the report, the table it produced and
-// the condition line of that run. It describes the window while the grid still
-// shows that table.
+// A report run's result in a query window: the report and the table it produced.
+// It describes the window while the grid still shows that table.
 struct TShownReport {
   std::shared_ptr<scr::TReportDefine> report;
   std::shared_ptr<const scr::ResultTable> table;
-  QString conditionSummary;
 };
 
 struct TExecuteFace {
@@ -38,6 +36,8 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  // The condition values of the report run whose result the grid shows.
+  QString conditionSummary;
   TShownReport shownReport;
   bool busy = false;
 

@@ -91,7 +91,7 @@ void TAnalysisCommands::ExportDataAndChart() {
   sheet.name = title.toStdString();
   sheet.title = title.toStdString();
   sheet.printedAt = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString();
-  sheet.condition = shown ? shown->conditionSummary.toStdString() : std::string();
+  sheet.condition = shown ? w->Face()->conditionSummary.toStdString() : std::string();
   sheet.data = source.get();
   if (chartShown && w->chart->IsDrawn())
     sheet.picture = ChartPicturePng(w->chart->Data(), w->chart->MarkStyle());

@@ -190,11 +190,12 @@ void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TRep
   face->packageSet = outcome.table;
   // The report's display settings shape this grid and the window's next commands.
   face->displaySettings = report;
+  face->conditionSummary = Framework().ConditionSummary();
   // Everything the report sets but the font colours and the automatic widths.
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
   window_.SetRecordInfo(face,
                         QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
-  face->shownReport = {report, outcome.table, Framework().ConditionSummary()};
+  face->shownReport = {report, outcome.table};
   window_.ClearChart(face);
   window_.ShowPage(face, TResultPage::Chart, false);
   // The chart is drawn off the thread; its page shows once a chart was drawn.
@@ -214,9 +215,9 @@ void TReportMenus::RecreateGrid(const Face& face) {
 
 void TReportMenus::RunReportScript(const QString& sql) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
   SetEditorText(face, sql);
-  if (sql.trimmed().isEmpty() || face->busy) return;
+  if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
   run->face = face;
   run->report = Framework().CurrentReportShared();
