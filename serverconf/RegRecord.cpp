@@ -37,6 +37,7 @@ void Preset(TRegRecord& r) {
   r.AgentPort = "6082";
   r.MinMem = 0;
   r.MaxConnections = 200;
+  r.CompressLevel = {};
 }
 
 std::string Encipher(const std::string& plain) {
@@ -79,6 +80,7 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -165,6 +167,9 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.Integer("TimeOut", TimeOut, 60);
   k.Integer("MinMem", MinMem, 60);
   k.Integer("MaxConnections", MaxConnections, 200);
+  std::string level;
+  k.String("CompressLevel", level, "auto");
+  CompressLevel = CompressLevel::Parse(level).value_or(::scr::CompressLevel());
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);
