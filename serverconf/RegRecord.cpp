@@ -38,6 +38,8 @@ void Preset(TRegRecord& r) {
   r.MinMem = 0;
   r.MaxConnections = 200;
   r.CompressLevel = {};
+  r.FirstPackageTimeout = 10;
+  r.MaxConnectionsPerAddress = 0;
 }
 
 std::string Encipher(const std::string& plain) {
@@ -81,6 +83,8 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
   ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
+  ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
+  ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -170,6 +174,8 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   std::string level;
   k.String("CompressLevel", level, "auto");
   CompressLevel = CompressLevel::Parse(level).value_or(::scr::CompressLevel());
+  k.Integer("FirstPackageTimeout", FirstPackageTimeout, 10);
+  k.Integer("MaxConnectionsPerAddress", MaxConnectionsPerAddress, 0);
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);

@@ -38,6 +38,10 @@ struct TRegRecord {
   // How the service compresses its answers: "auto" or 0..9; a text that is neither
   // loads as auto.
   ::scr::CompressLevel CompressLevel;
+  // Seconds a new connection has to deliver its first complete package (0: no limit).
+  int FirstPackageTimeout = 0;
+  // Connections one client address may hold at once (0: no limit).
+  int MaxConnectionsPerAddress = 0;
 
   static constexpr const char* kSection = "Params";
 

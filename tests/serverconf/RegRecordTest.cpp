@@ -14,18 +14,32 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const Keys kSaveOrder = {"GSFLAG",           "GSName",
-                         "ServerIP",         "LoginID",
-                         "LoginPassword",    "TransPort",
-                         "TransMaxLink",     "TransMaxWaitTime",
-                         "TransMaxHoldTime", "RunWithWindows",
-                         "StartMin",         "StartTransService",
-                         "RemoteService",    "ODBCDSN",
-                         "DataBaseName",     "DataBaseIP",
-                         "DataBaseLoginID",  "DataBasePassword",
-                         "AgentPort",        "Buffer_Size",
-                         "MinMem",           "DataBaseConnectionName",
-                         "MaxConnections",   "CompressLevel"};
+const Keys kSaveOrder = {"GSFLAG",
+                         "GSName",
+                         "ServerIP",
+                         "LoginID",
+                         "LoginPassword",
+                         "TransPort",
+                         "TransMaxLink",
+                         "TransMaxWaitTime",
+                         "TransMaxHoldTime",
+                         "RunWithWindows",
+                         "StartMin",
+                         "StartTransService",
+                         "RemoteService",
+                         "ODBCDSN",
+                         "DataBaseName",
+                         "DataBaseIP",
+                         "DataBaseLoginID",
+                         "DataBasePassword",
+                         "AgentPort",
+                         "Buffer_Size",
+                         "MinMem",
+                         "DataBaseConnectionName",
+                         "MaxConnections",
+                         "CompressLevel",
+                         "FirstPackageTimeout",
+                         "MaxConnectionsPerAddress"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
   return IniFile(file).ReadString("Params", key, "<missing>");
@@ -58,6 +72,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.TimeOut, 60);
   EXPECT_EQ(r.MaxConnections, 200);
   EXPECT_TRUE(r.CompressLevel.IsAuto());
+  EXPECT_EQ(r.FirstPackageTimeout, 10);
+  EXPECT_EQ(r.MaxConnectionsPerAddress, 0);
   EXPECT_EQ(r.DataBaseConnectionName, "");
 
   EXPECT_EQ(Value(file, "TransPort"), "6081");
