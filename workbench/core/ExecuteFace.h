@@ -12,6 +12,7 @@
 
 namespace scr {
 class TReportDefine;
+struct TBookMark;
 }
 
 struct TExecuteFace {
@@ -29,6 +30,8 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  // The bookmark last loaded into the window; its settings are displaySettings.
+  std::shared_ptr<scr::TBookMark> bookmark;
   bool busy = false;
 
   // The instance is open on the current connection under the given name.

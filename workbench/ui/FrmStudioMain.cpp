@@ -26,6 +26,7 @@
 #include "workbench/ui/GetFileDialog.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
+#include "workbench/ui/QueryTabCommands.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ServerSelectDialog.h"
@@ -54,6 +55,8 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildMenus();
   BuildToolbars();
   BuildContextMenus();
+  NameActions();
+  tabCommands_ = new TQueryTabCommands(*this);
 }
 
 TFrmStudioMain::~TFrmStudioMain() {
@@ -289,6 +292,47 @@ void TFrmStudioMain::BuildContextMenus() {
   n_fixedWidth->setVisible(false);
   connect(n_selectAll, &QAction::triggered, this, &TFrmStudioMain::SelectAllRows);
   connect(n_copydata, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
+}
+
+void TFrmStudioMain::NameActions() {
+  const std::pair<QObject*, const char*> names[] = {
+      {mnuFile, "mnuFile"},
+      {mnuView, "mnuView"},
+      {mnuBookmarks, "mnuBookmarks"},
+      {mnuTools, "mnuTools"},
+      {mnuHelp, "mnuHelp"},
+      {n_connect, "n_connect"},
+      {n_open, "n_open"},
+      {n_Save, "n_Save"},
+      {n_addTab, "n_addTab"},
+      {n_exit, "n_exit"},
+      {n_toolbar, "n_toolbar"},
+      {n_statusbar, "n_statusbar"},
+      {n_addBookmark, "n_addBookmark"},
+      {n_organizeBookmarks, "n_organizeBookmarks"},
+      {n_variables, "n_variables"},
+      {n_reportPassword, "n_reportPassword"},
+      {n_help, "n_help"},
+      {n_about, "n_about"},
+      {DATAPACK1, "DATAPACK1"},
+      {n_executeCommand, "n_executeCommand"},
+      {n_ExecProc, "n_ExecProc"},
+      {N_ExcelCommon, "N_ExcelCommon"},
+      {n_exportChart, "n_exportChart"},
+      {pmQueryNew, "pmQueryNew"},
+      {pmQueryReconnect, "pmQueryReconnect"},
+      {pmQueryDisconnect, "pmQueryDisconnect"},
+      {n_fieldSet, "n_fieldSet"},
+      {n_saveFieldSet, "n_saveFieldSet"},
+      {n_deleteFieldSet, "n_deleteFieldSet"},
+      {n_selectAll, "n_selectAll"},
+      {n_copydata, "n_copydata"},
+      {n_exportSelectData, "n_exportSelectData"},
+      {n_fixedWidth, "n_fixedWidth"},
+  };
+  for (const auto& [object, name] : names) object->setObjectName(name);
+  for (int i = 0; i < pmStyle->actions().size(); ++i)
+    pmStyle->actions()[i]->setObjectName(QStringLiteral("n_style%1").arg(i));
 }
 
 void TFrmStudioMain::showEvent(QShowEvent* event) {

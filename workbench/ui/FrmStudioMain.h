@@ -25,6 +25,7 @@ class TServerSelectDialog;
 class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
+class TQueryTabCommands;
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -38,6 +39,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TStudioHandler& Handler() { return *handler_; }
   TStudioConfig& Config() { return config_; }
   TDesktopFace& Desktop() { return *desktop_; }
+  // Bookmarks, variables, exports and display settings of the active tab.
+  TQueryTabCommands& TabCommands() { return *tabCommands_; }
   TQueryWindow* ActiveWindow() const;
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
@@ -121,6 +124,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildToolbars();
   void BuildCentre();
   void BuildContextMenus();
+  // Object names for the language file's keys.
+  void NameActions();
   TQueryWindow* WindowOf(const Face& face) const;
   void OpenScript();
   void SaveScript();
@@ -141,6 +146,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TServerSelectDialog* serverSelect_;
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
+  TQueryTabCommands* tabCommands_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };

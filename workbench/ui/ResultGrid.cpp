@@ -129,7 +129,7 @@ void TResultGrid::FitSampleWidths(bool allColumns) {
   }
 }
 
-void TResultGrid::ApplyLook(const TGridLook& look) {
+void TResultGrid::ApplyLook(const TGridLook& look, bool fromExtendedOptions) {
   for (size_t c = 0; c < look.columns.size() && c < footerKinds_.size(); ++c) {
     const TColumnLook& column = look.columns[c];
     if (!column.set) continue;
@@ -140,7 +140,7 @@ void TResultGrid::ApplyLook(const TGridLook& look) {
     footerKinds_[c] = column.footerKind;
     tips_[logical] = column.tip;
   }
-  if (look.grid) {
+  if (look.grid && !fromExtendedOptions) {
     const QFont base = QApplication::font();
     view_->setFont(Apply(base, look.dataFont));
     frozen_->setFont(view_->font());
@@ -159,10 +159,12 @@ void TResultGrid::ApplyLook(const TGridLook& look) {
       header.setColor(QPalette::ButtonText, Colour(*look.titleFont.colour, system));
       view_->horizontalHeader()->setPalette(header);
     }
-    if (look.footer) footer_->SetColour(Colour(*look.footer, system));
-    model_->SetShowRowNumbers(look.showRecordNumbers);
     frozenColumns_ = std::min(look.frozenColumns, model_->columnCount());
     if (look.autofit) FitSampleWidths(false);
+  }
+  if (look.grid) {
+    if (look.footer) footer_->SetColour(Colour(*look.footer, QApplication::palette()));
+    model_->SetShowRowNumbers(look.showRecordNumbers);
   }
   UpdateFooter();
   UpdateFrozen();

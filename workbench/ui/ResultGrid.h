@@ -24,7 +24,9 @@ class TResultGrid : public QWidget {
 
   // Shows the table with widths from its titles and a sample of rows.
   void SetTable(std::shared_ptr<const scr::ResultTable> table);
-  void ApplyLook(const TGridLook& look);
+  // fromExtendedOptions: only the record numbers, the footer and the columns (what
+  // the settings dialog applies after a cancel).
+  void ApplyLook(const TGridLook& look, bool fromExtendedOptions = false);
   // Sorting by a title click; with Ctrl the column becomes a further key.
   void SortByColumn(int column, bool addKey);
 
