@@ -9,8 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimer>
@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "StudioStage.h"
-#include "workbench/core/StudioConfig.h"
 #include "workbench/core/ExportFormat.h"
+#include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/ui/BookMarkDialog.h"
@@ -90,14 +90,17 @@ elif fmt == 'htm':
     parser.feed(open(path, encoding='utf-8').read())
     rows = parser.rows
 else:
-    # rtf: the cells of each row, \uN decoded
+    # rtf: the cells of each row, \uN decoded, control words and groups dropped
     import re
+    def Plain(cell):
+        cell = re.sub(r'\\u(-?\d+)\??', lambda m: chr(int(m.group(1)) % 65536), cell)
+        cell = re.sub(r'\\[a-z]+-?\d* ?', '', cell)
+        return cell.replace('{', '').replace('}', '').strip()
     text = open(path, encoding='ascii').read()
     rows = []
     for row in re.findall(r'\\trowd(.*?)\\row', text, re.S):
         cells = re.findall(r'\\intbl\s?(.*?)\\cell', row, re.S)
-        rows.append([re.sub(r'\\u(-?\d+)\??', lambda m: chr(int(m.group(1)) % 65536), c).strip()
-                     for c in cells])
+        rows.append([Plain(c) for c in cells])
 print(json.dumps(rows, ensure_ascii=False, default=lambda v: v.isoformat()[:10]))
 )";
   QProcess python;
@@ -290,8 +293,7 @@ class StudioFlows : public QObject {
     QVERIFY(flow.ConnectStored());
     TQueryWindow* w = flow.Active();
     auto settings = std::make_shared<scr::TReportDefine>();
-    settings->fieldSets.Add(
-        scr::TReportFieldSet{"金额", 0, true, scr::kFooterSum, "金额合计", ""});
+    settings->fieldSets.Add(scr::TReportFieldSet{"金额", 0, true, scr::kFooterSum, "金额合计", ""});
     settings->fieldSets.Add(scr::TReportFieldSet{"客户", 0, true, scr::kFooterText, "", "合计"});
     w->Face()->displaySettings = settings;
     QVERIFY(flow.Run("select 编号, 客户, 金额, 日期 from 订单"));
@@ -337,8 +339,7 @@ class StudioFlows : public QObject {
     // A selected area: two rows of one column.
     QItemSelectionModel* selection = w->grid->View()->selectionModel();
     selection->clearSelection();
-    for (int r : {0, 1})
-      selection->select(model->index(r, 1), QItemSelectionModel::Select);
+    for (int r : {0, 1}) selection->select(model->index(r, 1), QItemSelectionModel::Select);
     flow.desktop.pick = out.filePath("选择.csv");
     flow.desktop.filter = entries[1];
     flow.window->n_exportSelectData->trigger();

@@ -13,7 +13,7 @@
 namespace scr {
 class TReportDefine;
 struct TBookMark;
-}
+}  // namespace scr
 
 struct TExecuteFace {
   uint64_t id = 0;  // owner of the window's requests on the server's thread

@@ -16,9 +16,7 @@
 #include "workbench/ui/StudioTools.h"
 
 TQueryTabCommands::TQueryTabCommands(TFrmStudioMain& window)
-    : QObject(&window),
-      window_(window),
-      tools_(new scr::TStudioTools(window.Desktop(), &window)) {
+    : QObject(&window), window_(window), tools_(new scr::TStudioTools(window.Desktop(), &window)) {
   Bind();
 }
 
@@ -77,7 +75,8 @@ std::shared_ptr<const scr::TExportSource> TQueryTabCommands::Source(bool selecte
   if (!grid.table) return nullptr;
   std::vector<scr::TExportColumn> columns;
   for (size_t i = 0; i < grid.columns.size(); ++i)
-    columns.push_back({grid.columns[i], grid.titles.value(static_cast<qsizetype>(i)).toStdString()});
+    columns.push_back(
+        {grid.columns[i], grid.titles.value(static_cast<qsizetype>(i)).toStdString()});
   auto source = std::make_shared<scr::TTableExportSource>(grid.table, columns, grid.rows);
   // The footer sums all rows, so it goes out with all rows only.
   const TQueryWindow* w = window_.ActiveWindow();
