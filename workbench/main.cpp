@@ -9,6 +9,8 @@
 
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
+#include "workbench/lang/FormLanguageHook.h"
+#include "workbench/lang/Language.h"
 #include "workbench/ui/FrmStudioMain.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
 
   scr::TWorkbenchFolders& folders = scr::TWorkbenchFolders::Instance();
   if (parser.isSet(home)) folders.SetHome(parser.value(home).toStdString());
+  // Forms take their captions from the language file when first shown; the
+  // traditional mode ("langmode" zh_tw) also gives every window its CJK font.
+  scr::TLanguage& language = scr::TLanguage::Instance();
+  if (language.Traditional()) QApplication::setFont(scr::TLanguage::TraditionalFont());
+  app.installEventFilter(new scr::TFormLanguageHook(language, &app));
   const auto configFile = folders.Folder("conf") / "config.ini";
   TStudioConfig config(QString::fromStdString(folders.ReadPath(configFile)),
                        QString::fromStdString(folders.WritePath(configFile)));

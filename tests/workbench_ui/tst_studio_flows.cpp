@@ -20,12 +20,15 @@
 #include <iterator>
 #include <memory>
 
+#include "Screenshot.h"
 #include "StudioStage.h"
 #include "workbench/core/ExportFormat.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/ui/AboutBox.h"
 #include "workbench/ui/BookMarkDialog.h"
+#include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
 #include "workbench/ui/FieldSetDialog.h"
 #include "workbench/ui/FooterBar.h"
@@ -34,6 +37,7 @@
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryWindow.h"
+#include "workbench/ui/ServerSelectDialog.h"
 
 namespace {
 
@@ -529,6 +533,57 @@ class StudioFlows : public QObject {
     w->grid->View()->scrollToBottom();
     QCOMPARE(model->data(model->index(999999, 0)).toString(), QString("1000000"));
     QTRY_COMPARE_WITH_TIMEOUT(w->grid->Footer()->Texts().value(0), QString("500000500000"), 60000);
+  }
+
+  // Pictures for the documentation (scripts/screenshots): the main window with a
+  // result from 订单 and the window's dialogs.
+  void screenshots() {
+    if (qEnvironmentVariableIsEmpty("SCR_SCREENSHOT_DIR")) QSKIP("SCR_SCREENSHOT_DIR is not set");
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont("WenQuanYi Zen Hei", 9));
+    {
+      Flow flow(false);
+      QVERIFY2(flow.started, flow.stage.Error().c_str());
+      QVERIFY(flow.Open());
+      flow.window->resize(1100, 680);
+      QVERIFY(flow.ConnectStored());
+      TQueryWindow* w = flow.Active();
+      auto settings = std::make_shared<scr::TReportDefine>();
+      settings->fieldSets.Add(scr::TReportFieldSet{"金额", 0, true, scr::kFooterSum, "金额", ""});
+      settings->fieldSets.Add(scr::TReportFieldSet{"客户", 0, true, scr::kFooterText, "", "合计"});
+      w->Face()->displaySettings = settings;
+      QVERIFY(flow.Run("select * from 订单"));
+      w->grid->SortByColumn(1, false);
+      const TResultGridModel* model = w->grid->Model();
+      QTRY_COMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("广州分公司"));
+      QTRY_VERIFY(!w->grid->Footer()->Texts().value(2).isEmpty());
+      w->grid->View()->selectRow(1);
+      scr::test::Screenshot(flow.window.get(), "workbench-main");
+
+      auto shoot = [&](auto* typed, const char* name) {
+        AnswerModal<std::remove_pointer_t<decltype(typed)>>(flow.window.get(), [name](auto* d) {
+          scr::test::Screenshot(d, name);
+          d->reject();
+        });
+      };
+      shoot(static_cast<TconnectDialog*>(nullptr), "workbench-connect");
+      flow.window->AskConnect("svc");
+      shoot(static_cast<TFrmLogin*>(nullptr), "workbench-login");
+      QString user, password;
+      flow.window->AskLogin(user, password);
+      shoot(static_cast<TConfigDialog*>(nullptr), "workbench-config");
+      flow.window->ShowConfig("svc");
+      shoot(static_cast<TPutFileDialog*>(nullptr), "workbench-upload");
+      flow.window->AskUpload();
+      shoot(static_cast<TGetFileDialog*>(nullptr), "workbench-download");
+      flow.window->AskDownload();
+      flow.window->AddSelectableServer("svc");
+      shoot(static_cast<TServerSelectDialog*>(nullptr), "workbench-server-select");
+      flow.window->ServerSelect()->exec();
+      shoot(static_cast<TAboutBox*>(nullptr), "workbench-about");
+      TAboutBox(flow.window.get()).exec();
+    }
+    QApplication::setFont(font);
   }
 };
 

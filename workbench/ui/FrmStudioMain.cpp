@@ -329,8 +329,29 @@ void TFrmStudioMain::NameActions() {
       {n_copydata, "n_copydata"},
       {n_exportSelectData, "n_exportSelectData"},
       {n_fixedWidth, "n_fixedWidth"},
+      {btnNewQuery, "btnNewQuery"},
+      {btnSave, "btnSave"},
+      {btnUpdate, "btnUpdate"},
+      {BtnRefresh, "BtnRefresh"},
+      {btnStyle, "btnStyle"},
+      {btnExit, "btnExit"},
+      {btnReportDefine, "btnReportDefine"},
+      {btnBatchAnalysis, "btnBatchAnalysis"},
+      {btnSelect, "btnSelect"},
+      {btnExecuteScript, "btnExecuteScript"},
+      {btnExportExcel, "btnExportExcel"},
+      {BtnAttachFiles, "BtnAttachFiles"},
+      {BtnNote, "BtnNote"},
+      {btnRunReport, "btnRunReport"},
+      {btnCommand, "btnCommand"},
   };
   for (const auto& [object, name] : names) object->setObjectName(name);
+  // The buttons of the two toolbars carry their commands' names. The tree's small
+  // toolbar keeps its hints, which differ from its captions.
+  for (QToolBar* bar : {tbMain, pnlCmd})
+    for (QAction* action : bar->actions())
+      if (QWidget* button = bar->widgetForAction(action); button && !action->objectName().isEmpty())
+        button->setObjectName(action->objectName());
   for (int i = 0; i < pmStyle->actions().size(); ++i)
     pmStyle->actions()[i]->setObjectName(QStringLiteral("n_style%1").arg(i));
 }
