@@ -37,6 +37,8 @@ void Preset(TRegRecord& r) {
   r.AgentPort = "6082";
   r.MinMem = 0;
   r.MaxConnections = 200;
+  r.FirstPackageTimeout = 10;
+  r.MaxConnectionsPerAddress = 0;
 }
 
 std::string Encipher(const std::string& plain) {
@@ -79,6 +81,8 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
+  ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -165,6 +169,8 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.Integer("TimeOut", TimeOut, 60);
   k.Integer("MinMem", MinMem, 60);
   k.Integer("MaxConnections", MaxConnections, 200);
+  k.Integer("FirstPackageTimeout", FirstPackageTimeout, 10);
+  k.Integer("MaxConnectionsPerAddress", MaxConnectionsPerAddress, 0);
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);

@@ -2,8 +2,10 @@
 // The worker thread of one connection slot. It waits (suspended) until the registry
 // gives its slot a client, serves that client one package at a time until the client
 // disconnects, the network fails or the client stays idle too long, releases the slot
-// and waits again.
+// and waits again. A new client must deliver its first complete package within the
+// first-package limit; the listener may end such a client early to make room.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -29,7 +31,8 @@ class TClientService {
 
   TClientService(TConnectionResource& slot, TConnectionToken& token,
                  std::unique_ptr<RequestDispatcher> dispatcher,
-                 std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs);
+                 std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs,
+                 int64_t firstPackageMs = 0);
   // Terminates the thread and waits for it.
   ~TClientService();
   TClientService(const TClientService&) = delete;
@@ -52,7 +55,14 @@ class TClientService {
   bool ServeOnce();
   void StartStatus();
   bool ReceiveAndAnswer();
-  void EndConnection(bool idleOut, bool disconnect);
+  // Runs one package while the client's socket is watched: a client that goes away
+  // cancels its running statement.
+  void Answer(const std::string& text);
+  // The connection is ended from here: evicted, or its first package is overdue.
+  bool CutOff() const;
+  bool FirstPackageOverdue() const;
+  enum class EndReason { kNetwork, kDisconnect, kIdle, kFirstPackage, kEvicted };
+  void EndConnection(EndReason reason);
   void LeaveWhileHolding();
   bool Stopping() const;
 
@@ -62,6 +72,7 @@ class TClientService {
   std::shared_ptr<TBroadMessage> slotMessage_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   const int64_t idleLimitMs_;
+  const int64_t firstPackageMs_;  // 0: no limit
 
   // Per connection.
   TcpSocket* socket_ = nullptr;
@@ -70,6 +81,7 @@ class TClientService {
   bool statusStarted_ = false;
   int requestCounter_ = 0;
   int64_t idleCounter_ = 0;
+  std::chrono::steady_clock::time_point firstPackageDeadline_{};
 
   std::atomic<bool> terminated_{false};
   std::condition_variable wake_;

@@ -25,7 +25,8 @@ const Keys kSaveOrder = {"GSFLAG",           "GSName",
                          "DataBaseLoginID",  "DataBasePassword",
                          "AgentPort",        "Buffer_Size",
                          "MinMem",           "DataBaseConnectionName",
-                         "MaxConnections"};
+                         "MaxConnections",   "FirstPackageTimeout",
+                         "MaxConnectionsPerAddress"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
   return IniFile(file).ReadString("Params", key, "<missing>");
@@ -57,6 +58,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.MinMem, 0);
   EXPECT_EQ(r.TimeOut, 60);
   EXPECT_EQ(r.MaxConnections, 200);
+  EXPECT_EQ(r.FirstPackageTimeout, 10);
+  EXPECT_EQ(r.MaxConnectionsPerAddress, 0);
   EXPECT_EQ(r.DataBaseConnectionName, "");
 
   EXPECT_EQ(Value(file, "TransPort"), "6081");

@@ -29,6 +29,7 @@
 #include "workbench/ui/QueryTabCommands.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportChartView.h"
+#include "workbench/ui/ReportMenus.h"
 #include "workbench/ui/ServerSelectDialog.h"
 
 namespace {
@@ -57,6 +58,7 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildContextMenus();
   NameActions();
   tabCommands_ = new TQueryTabCommands(*this);
+  reportMenus_ = new scr::TReportMenus(*this, config_);
 }
 
 TFrmStudioMain::~TFrmStudioMain() {
@@ -360,6 +362,7 @@ void TFrmStudioMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  reportMenus_->BuildReportMenus();
   if (!qApp->property("scr_no_startup_connect").toBool()) handler_->StartUpTimer();
 }
 

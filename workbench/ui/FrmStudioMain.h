@@ -26,6 +26,9 @@ class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
 class TQueryTabCommands;
+namespace scr {
+class TReportMenus;
+}
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -42,6 +45,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   // Bookmarks, variables, exports and display settings of the active tab.
   TQueryTabCommands& TabCommands() { return *tabCommands_; }
   TQueryWindow* ActiveWindow() const;
+  TQueryWindow* WindowOf(const Face& face) const;
+  scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
   TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
@@ -126,7 +131,6 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildContextMenus();
   // Object names for the language file's keys.
   void NameActions();
-  TQueryWindow* WindowOf(const Face& face) const;
   void OpenScript();
   void SaveScript();
   void SetChartStyle(int tag);
@@ -147,6 +151,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
   TQueryTabCommands* tabCommands_;
+  scr::TReportMenus* reportMenus_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };

@@ -27,6 +27,9 @@ class TResultGrid : public QWidget {
   // fromExtendedOptions: only the record numbers, the footer and the columns (what
   // the settings dialog applies after a cancel).
   void ApplyLook(const TGridLook& look, bool fromExtendedOptions = false);
+  // A fresh grid in place of this one: no table, no sort keys, and the look of a
+  // grid that was never set up (fonts, colours, heights, frozen columns).
+  void Reset();
   // Sorting by a title click; with Ctrl the column becomes a further key.
   void SortByColumn(int column, bool addKey);
 
