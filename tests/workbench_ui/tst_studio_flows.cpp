@@ -34,6 +34,7 @@
 #include "workbench/ui/FooterBar.h"
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/GetFileDialog.h"
+#include "workbench/ui/GridFindBar.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryWindow.h"
@@ -307,6 +308,15 @@ class StudioFlows : public QObject {
     QTRY_COMPARE(model->data(model->index(0, 0)).toString(), QString("3"));
     QCOMPARE(model->data(model->index(2, 1)).toString(), QStringLiteral("北京分公司"));
     QTRY_COMPARE(w->grid->Footer()->Texts().value(2), QString("0.3"));
+    // Ctrl+F finds in the grid's order.
+    w->grid->View()->setFocus();
+    QTest::keyClick(w->grid->View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->grid->FindBar()->isVisible());
+    QSignalSpy found(w->grid->FindBar(), &TGridFindBar::Found);
+    QTest::keyClicks(w->grid->FindBar()->Text(), QStringLiteral("北京"));
+    QTest::keyClick(w->grid->FindBar()->Text(), Qt::Key_Return);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(w->grid->View()->currentIndex(), model->index(2, 1));
     // The grid's order and titles are what every file must hold.
     QList<QStringList> shown{{"编号", "客户", "金额合计", "日期"}};
     for (int r = 0; r < 3; ++r) {

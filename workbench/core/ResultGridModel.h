@@ -36,6 +36,8 @@ class TResultGridModel : public QAbstractTableModel {
   void SortBy(std::vector<TSortKey> keys);
   // The keys last asked for, also while their sort still runs.
   const std::vector<TSortKey>& SortKeys() const { return keys_; }
+  // The table's row of each grid row; empty: the table's order.
+  const std::vector<uint32_t>& Order() const { return order_; }
   // The table's row shown at position row.
   size_t TableRow(int row) const;
   // Whether the column holds numbers (right-aligned, summed).

@@ -1,5 +1,6 @@
 #include "workbench/ui/ResultGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "workbench/ui/FooterBar.h"
+#include "workbench/ui/GridFindBar.h"
 
 namespace {
 
@@ -94,9 +96,17 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
     SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
   });
 
+  auto* find = new QAction(view_);
+  find->setShortcut(QKeySequence::Find);
+  find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(find);
+  connect(find, &QAction::triggered, this, [this] { findBar_->Open(); });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  findBar_ = new TGridFindBar(view_, model_, this);
+  layout->addWidget(findBar_);
   layout->addWidget(view_, 1);
   layout->addWidget(footer_);
 }

@@ -10,6 +10,7 @@
 #include "workbench/core/ResultGridModel.h"
 
 class TFooterBar;
+class TGridFindBar;
 
 class TResultGrid : public QWidget {
   Q_OBJECT
@@ -21,6 +22,8 @@ class TResultGrid : public QWidget {
   TResultGridModel* Model() const { return model_; }
   TFooterBar* Footer() const { return footer_; }
   QTableView* Frozen() const { return frozen_; }
+  // Ctrl+F opens it.
+  TGridFindBar* FindBar() const { return findBar_; }
 
   // Shows the table with widths from its titles and a sample of rows.
   void SetTable(std::shared_ptr<const scr::ResultTable> table);
@@ -46,6 +49,7 @@ class TResultGrid : public QWidget {
   QTableView* frozen_;
   TResultGridModel* model_;
   TFooterBar* footer_;
+  TGridFindBar* findBar_;
   std::vector<int> footerKinds_;
   QStringList tips_;
   int frozenColumns_ = 0;
