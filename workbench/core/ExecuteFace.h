@@ -32,6 +32,8 @@ struct TExecuteFace {
   std::shared_ptr<scr::TReportDefine> ownSettings;
   // The bookmark last loaded into the window; its settings are displaySettings.
   std::shared_ptr<scr::TBookMark> bookmark;
+  // The condition values of the report run whose result the grid shows.
+  QString conditionSummary;
   bool busy = false;
 
   // The instance is open on the current connection under the given name.
