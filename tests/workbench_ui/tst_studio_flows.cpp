@@ -313,7 +313,7 @@ class StudioFlows : public QObject {
     QTest::keyClick(w->grid->View(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w->grid->FindBar()->isVisible());
     QSignalSpy found(w->grid->FindBar(), &TGridFindBar::Found);
-    QTest::keyClicks(w->grid->FindBar()->Text(), QStringLiteral("北京"));
+    w->grid->FindBar()->Text()->setText(QStringLiteral("北京"));
     QTest::keyClick(w->grid->FindBar()->Text(), Qt::Key_Return);
     QVERIFY(found.wait(10000));
     QCOMPARE(w->grid->View()->currentIndex(), model->index(2, 1));
