@@ -27,8 +27,9 @@ class TGetFileDialog;
 class TQueryWindow;
 class TQueryTabCommands;
 namespace scr {
+class TAnalysisCommands;
 class TReportMenus;
-}
+}  // namespace scr
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -47,6 +48,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TQueryWindow* ActiveWindow() const;
   TQueryWindow* WindowOf(const Face& face) const;
   scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
+  scr::TAnalysisCommands& Analysis() const { return *analysis_; }
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
   TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
@@ -152,6 +154,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TGetFileDialog* getFile_;
   TQueryTabCommands* tabCommands_;
   scr::TReportMenus* reportMenus_;
+  scr::TAnalysisCommands* analysis_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };
