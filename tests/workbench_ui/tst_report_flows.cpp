@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "StudioStage.h"
+#include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "workbench/core/StudioConfig.h"
@@ -25,6 +26,7 @@
 #include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/ui/FrmReport.h"
 #include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportConditionDialog.h"
@@ -33,6 +35,8 @@
 #include "workbench/ui/UIJunction.h"
 
 using namespace scr;
+using test::Fill;
+using test::Press;
 
 namespace {
 
@@ -134,22 +138,6 @@ QAction* Item(QMenu* menu, const QString& reportid) {
     }
   }
   return nullptr;
-}
-
-void Fill(QWidget* dialog, const char* name, const QString& text) {
-  auto* box = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-  QVERIFY(box != nullptr);
-  box->setText(text);
-}
-
-void Press(QWidget* dialog, const QString& caption) {
-  for (auto* button : dialog->findChildren<QPushButton*>()) {
-    if (button->text() == caption) {
-      button->click();
-      return;
-    }
-  }
-  QFAIL("button not found");
 }
 
 QStringList Captions(QMenu* menu) {
@@ -312,9 +300,12 @@ class ReportFlows : public QObject {
     QCOMPARE(flow.window->PageCommand->tabText(0),
              QStringLiteral("svc:demo:") + caption + QStringLiteral("-查询"));
     QCOMPARE(flow.Active()->Face()->displaySettings->reportid, reportid.toStdString());
-    if (reportid == "orders")
+    if (reportid == "orders") {
       QCOMPARE(flow.Active()->grid->Model()->headerData(2, Qt::Horizontal).toString(),
                QStringLiteral("金额合计"));
+      QCOMPARE(flow.Active()->Face()->conditionSummary,
+               QStringLiteral(" 开始日期:2024-01-01 客户:上海分公司"));
+    }
   }
 
   void lookupFromTheDatabase_data() { Backends(); }
@@ -424,6 +415,34 @@ class ReportFlows : public QObject {
     QVERIFY2(flow.Messages().contains(QStringLiteral("命令已取消")), qPrintable(flow.Messages()));
     QVERIFY(flow.Active()->grid->isEnabled());
     QVERIFY(!face->busy);
+  }
+
+  // The service dropped the connection while the dialog was open: the run
+  // connects again, asks for the login and sends the report's statement.
+  void aDroppedConnectionAsksForTheLogin_data() { Backends(); }
+  void aDroppedConnectionAsksForTheLogin() {
+    STAGE(flow);
+    TServerInfo& server = *flow.Active()->Face()->server;
+    int logins = 0;
+    WhenDialogReady([&server, &logins](TReportConditionDialog* dialog) {
+      server.Thread().Post(0, [&server] { server.Bridge().Disconnect(); });
+      QTRY_VERIFY(!server.Bridge().IsConnected());
+      test::OnNextModal(
+          [&logins](QWidget* modal) {
+            auto* login = qobject_cast<TFrmLogin*>(modal);
+            QVERIFY(login != nullptr);
+            ++logins;
+            login->txtUserName->setText("alice");
+            login->txtPassword->setText("s3cret");
+            login->accept();
+          },
+          dialog);
+      dialog->ControlArea()->findChild<QLineEdit*>()->setText("O'Brien");
+      dialog->ExecuteButton()->click();
+    });
+    QVERIFY(flow.RunItem(flow.window->pmReports, "byname"));
+    QCOMPARE(logins, 1);
+    QCOMPARE(flow.Cell(0, 0), QString("C2"));
   }
 
   // 报表定义 asks for the edit password; 设置报表编辑密码 changes it, and a later

@@ -19,6 +19,7 @@
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportConditionDialog.h"
+#include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenuBuilder.h"
 
@@ -36,22 +37,26 @@ struct TReportMenus::ScriptRun {
 
 namespace {
 
-void MenuOnFace(QToolBar* bar, QAction* button, QMenu* menu) {
+void ShowWithMenu(QToolBar* bar, QAction* button, QMenu* menu,
+                  QToolButton::ToolButtonPopupMode mode) {
   button->setMenu(menu);
   button->setVisible(true);
-  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(button)))
-    b->setPopupMode(QToolButton::MenuButtonPopup);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(button))) b->setPopupMode(mode);
+}
+
+QString TimingLine(qint64 elapsedMs) {
+  return QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) + QStringLiteral("秒(s)");
 }
 
 }  // namespace
 
 TReportMenus::TReportMenus(TFrmStudioMain& window, TStudioConfig& config)
     : QObject(&window), window_(window), config_(config), pmCommands_(new QMenu(&window)) {
-  MenuOnFace(window.pnlCmd, window.btnRunReport, window.pmReports);
-  MenuOnFace(window.pnlCmd, window.btnCommand, pmCommands_);
-  MenuOnFace(window.tbMain, window.btnBatchAnalysis, window.pmBatch);
-  if (auto* b = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.btnBatchAnalysis)))
-    b->setPopupMode(QToolButton::InstantPopup);
+  // The faces of 执行报表 and 执行命令 choose from the report list; their arrows
+  // open the menus.
+  ShowWithMenu(window.pnlCmd, window.btnRunReport, window.pmReports, QToolButton::MenuButtonPopup);
+  ShowWithMenu(window.pnlCmd, window.btnCommand, pmCommands_, QToolButton::MenuButtonPopup);
+  ShowWithMenu(window.tbMain, window.btnBatchAnalysis, window.pmBatch, QToolButton::InstantPopup);
   window.btnReportDefine->setVisible(true);
   window.BtnRefresh->setEnabled(true);
   window.n_reportPassword->setEnabled(true);
@@ -70,6 +75,8 @@ TReportFramework& TReportMenus::Framework() {
         window_.Desktop(), TWorkbenchFolders::Instance().Folder("scripts"), &window_);
     connect(framework_.get(), &TReportFramework::ReportsChanged, this,
             &TReportMenus::BuildReportMenus);
+    // The non-modal condition dialog is the command menu's.
+    framework_->OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
   }
   return *framework_;
 }
@@ -114,17 +121,13 @@ void TReportMenus::OpenCommandItem(const std::string& reportid) {
   std::shared_ptr<TReportDefine> report = Framework().Reports().FindReport(reportid);
   if (report == nullptr) return;
   StartOnActiveWindow([this, report](const Face&) {
-    Framework().OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
     Framework().SetCurrentReport(report);
     Framework().OpenConditions();
   });
 }
 
 void TReportMenus::SelectAndOpen() {
-  StartOnActiveWindow([this](const Face&) {
-    Framework().OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
-    Framework().SelectAndOpen();
-  });
+  StartOnActiveWindow([this](const Face&) { Framework().SelectAndOpen(); });
 }
 
 QString TReportMenus::WithUserId(const QString& sql) const {
@@ -183,18 +186,22 @@ void TReportMenus::ShowFailure(const Face& face, const QString& error) {
 
 void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TReportDefine>& report,
                                     const TCommandOutcome& outcome, qint64 elapsedMs) {
-  window_.AddMessage(face, QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) +
-                               QStringLiteral("秒(s)"));
+  window_.AddMessage(face, TimingLine(elapsedMs));
   face->shownTable = outcome.table;
   face->packageSet = outcome.table;
   // The report's display settings shape this grid and the window's next commands.
   face->displaySettings = report;
+  face->conditionSummary = Framework().ConditionSummary();
   // Everything the report sets but the font colours and the automatic widths.
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
   window_.SetRecordInfo(face,
                         QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
+  face->shownReport = {report, outcome.table};
   window_.ClearChart(face);
   window_.ShowPage(face, TResultPage::Chart, false);
+  // The chart is drawn off the thread; its page shows once a chart was drawn.
+  if (TQueryWindow* w = window_.WindowOf(face); w != nullptr && report != nullptr)
+    w->chart->DrawReport(*report, outcome.table);
   window_.BringToFront(face, TResultPage::Result);
   if (report != nullptr)
     window_.SetCaption(face, face->server->id + ":" + face->instance + ":" +
@@ -209,16 +216,16 @@ void TReportMenus::RecreateGrid(const Face& face) {
 
 void TReportMenus::RunReportScript(const QString& sql) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
   SetEditorText(face, sql);
-  if (sql.trimmed().isEmpty() || face->busy) return;
+  if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
   run->face = face;
   run->report = Framework().CurrentReportShared();
   Framework().SetRunning(true);
   window_.Handler().EnsureInstance(face, [this, run, sql](bool opened) {
     if (!opened || window_.WindowOf(run->face) == nullptr) {
-      EndScript(run);
+      EndScript();
       return;
     }
     run->clock.start();
@@ -236,7 +243,7 @@ void TReportMenus::RunReportScript(const QString& sql) {
 void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
   const Face& face = run->face;
   if (run->next >= run->statements.size() || window_.WindowOf(face) == nullptr) {
-    EndScript(run);
+    EndScript();
     return;
   }
   const TPlannedStatement& planned = run->statements[run->next++];
@@ -251,7 +258,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       [this, run, rows](const TCommandOutcome& outcome, bool settled) {
         const Face& face = run->face;
         if (!settled) {
-          EndScript(run);
+          EndScript();
           return;
         }
         if (rows && outcome.code == 0 && outcome.table != nullptr) {
@@ -261,9 +268,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
           ShowFailure(face, outcome.errorText);
         } else {
           if (outcome.code == 0)
-            window_.AddMessage(face, QStringLiteral("执行命令成功，用时") +
-                                         SecondsText(run->clock.elapsed()) +
-                                         QStringLiteral("秒(s)"));
+            window_.AddMessage(face, TimingLine(run->clock.elapsed()));
           else
             window_.Desktop().ShowMessage(
                 QStringLiteral("命令执行错误，具体错误信息为: ") + outcome.errorText,
@@ -276,7 +281,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       });
 }
 
-void TReportMenus::EndScript(const std::shared_ptr<ScriptRun>&) {
+void TReportMenus::EndScript() {
   if (framework_ != nullptr) framework_->SetRunning(false);
   emit RunFinished();
 }

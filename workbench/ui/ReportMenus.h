@@ -79,7 +79,8 @@ class TReportMenus : public QObject {
   void SetEditorText(const Face& face, const QString& text);
   // The grid as new: no table, no sort keys, no display settings.
   void RecreateGrid(const Face& face);
-  void EndScript(const std::shared_ptr<ScriptRun>& run);
+  // The command dialog may execute again.
+  void EndScript();
   void StartBatch(bool connected, const std::string& reportid, const QString& caption);
 
   TFrmStudioMain& window_;
