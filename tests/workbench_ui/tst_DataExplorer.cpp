@@ -86,6 +86,7 @@ void StageReports(const std::filesystem::path& folder) {
   Mapping(detail, kParamRelation, "年份", "since");
   Relation(*sales, "坏报表", "broken");
   Relation(*sales, "不存在", "nosuch");
+  Mapping(Relation(*sales, "同年订单", "detail"), kParamRelation, "年份", "since");
   reports.AddReport(sales);
 
   auto linked = Report("detail", "订单明细",
@@ -214,7 +215,7 @@ class DataExplorerTest : public QObject {
     QVERIFY(form != nullptr);
     QCOMPARE(form->windowTitle(), QString("客户销售-企业数据关联浏览"));
     QCOMPARE(form->size(), QSize(TFrmDataExplorer::kWidth, TFrmDataExplorer::kHeight));
-    QCOMPARE(form->lstRelations->count(), 3);
+    QCOMPARE(form->lstRelations->count(), 4);
     QCOMPARE(form->lstRelations->item(0)->text(), QString(" >>订单明细"));
     // Activation opens the first relation.
     form->activateWindow();
@@ -254,7 +255,13 @@ class DataExplorerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() > ends, 30000);
     QCOMPARE(form->PageMain->count(), 1);
     QVERIFY(notes.load() > before);
-    if (!postgres) test::Screenshot(form, "data-explorer");
+    // A relation without the row's customer: no rows, a page all the same.
+    explorer.OpenRelation(3);
+    QTRY_COMPARE_WITH_TIMEOUT(form->PageMain->count(), 2, 30000);
+    if (!postgres) {
+      form->PageMain->setCurrentIndex(0);
+      test::Screenshot(form, "analysis-explorer");
+    }
     form->close();
   }
 };
