@@ -2,15 +2,11 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -25,6 +21,7 @@
 #include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
 #include "workbench/ui/GetFileDialog.h"
+#include "workbench/ui/GridMenu.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryTabCommands.h"
@@ -648,64 +645,13 @@ void TFrmStudioMain::SelectAllRows() {
 }
 
 TGridSnapshot TFrmStudioMain::ActiveGridSnapshot(bool selectedOnly) const {
-  TGridSnapshot snapshot;
   const TQueryWindow* w = ActiveWindow();
-  const TResultGridModel* model = w ? w->grid->Model() : nullptr;
-  if (!model || !model->Table()) return snapshot;
-  snapshot.table = model->Table();
-  const QHeaderView* header = w->grid->View()->horizontalHeader();
-  const QItemSelectionModel* selection = w->grid->View()->selectionModel();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    const int column = header->logicalIndex(visual);
-    if (header->isSectionHidden(column)) continue;
-    if (selectedOnly && !selection->selectedIndexes().isEmpty()) {
-      bool any = false;
-      for (const QModelIndex& index : selection->selectedIndexes())
-        any = any || index.column() == column;
-      if (!any) continue;
-    }
-    snapshot.columns.push_back(static_cast<size_t>(column));
-    snapshot.titles << model->headerData(column, Qt::Horizontal).toString();
-  }
-  const int rows = model->rowCount();
-  if (selectedOnly && selection->hasSelection()) {
-    std::vector<int> picked;
-    for (const QModelIndex& index : selection->selectedIndexes()) picked.push_back(index.row());
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    for (int row : picked) snapshot.rows.push_back(model->TableRow(row));
-  } else {
-    snapshot.rows.reserve(static_cast<size_t>(rows));
-    for (int row = 0; row < rows; ++row) snapshot.rows.push_back(model->TableRow(row));
-  }
-  return snapshot;
+  return w ? scr::TGridMenu::Snapshot(*w->grid, selectedOnly) : TGridSnapshot();
 }
 
 void TFrmStudioMain::CopySelection() {
   if (cmbInstance->currentText().trimmed().isEmpty() || !ActiveWindow()) return;
-  const TGridSnapshot grid = ActiveGridSnapshot(true);
-  if (!grid.table) return;
-  QString text = grid.titles.join('\t') + "\n";
-  QString html = "<table><tr>";
-  for (const QString& title : grid.titles) html += "<th>" + title.toHtmlEscaped() + "</th>";
-  html += "</tr>";
-  for (size_t row : grid.rows) {
-    QStringList cells;
-    html += "<tr>";
-    for (size_t column : grid.columns) {
-      const std::string_view cell = grid.table->Text(row, column);
-      const QString value = QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
-      cells << value;
-      html += "<td>" + value.toHtmlEscaped() + "</td>";
-    }
-    html += "</tr>";
-    text += cells.join('\t') + "\n";
-  }
-  html += "</table>";
-  auto* mime = new QMimeData;
-  mime->setText(text);
-  mime->setHtml(html);
-  QApplication::clipboard()->setMimeData(mime);
+  scr::TGridMenu::CopySelection(*ActiveWindow()->grid);
 }
 
 void TFrmStudioMain::ShowAbout() {
