@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFontDatabase>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
                        QString::fromStdString(folders.WritePath(configFile)));
   if (parser.isSet(connectTo)) app.setProperty("scr_no_startup_connect", true);
   TFrmStudioMain window(config);
+  // Without a window manager (Xvfb) maximising does nothing: start screen-sized.
+  if (const QScreen* screen = QApplication::primaryScreen()) window.resize(screen->availableSize());
   window.showMaximized();
   if (parser.isSet(connectTo)) {
     const QString id = parser.value(connectTo);
