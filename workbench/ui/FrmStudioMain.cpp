@@ -24,6 +24,7 @@
 #include "workbench/ui/GridMenu.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
+#include "workbench/ui/QueryTabCommands.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ReportMenus.h"
@@ -53,6 +54,8 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildMenus();
   BuildToolbars();
   BuildContextMenus();
+  NameActions();
+  tabCommands_ = new TQueryTabCommands(*this);
   reportMenus_ = new scr::TReportMenus(*this, config_);
   analysis_ = new scr::TAnalysisCommands(*this, *reportMenus_);
 }
@@ -286,6 +289,68 @@ void TFrmStudioMain::BuildContextMenus() {
   n_fixedWidth->setVisible(false);
   connect(n_selectAll, &QAction::triggered, this, &TFrmStudioMain::SelectAllRows);
   connect(n_copydata, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
+}
+
+void TFrmStudioMain::NameActions() {
+  const std::pair<QObject*, const char*> names[] = {
+      {mnuFile, "mnuFile"},
+      {mnuView, "mnuView"},
+      {mnuBookmarks, "mnuBookmarks"},
+      {mnuTools, "mnuTools"},
+      {mnuHelp, "mnuHelp"},
+      {n_connect, "n_connect"},
+      {n_open, "n_open"},
+      {n_Save, "n_Save"},
+      {n_addTab, "n_addTab"},
+      {n_exit, "n_exit"},
+      {n_toolbar, "n_toolbar"},
+      {n_statusbar, "n_statusbar"},
+      {n_addBookmark, "n_addBookmark"},
+      {n_organizeBookmarks, "n_organizeBookmarks"},
+      {n_variables, "n_variables"},
+      {n_reportPassword, "n_reportPassword"},
+      {n_help, "n_help"},
+      {n_about, "n_about"},
+      {DATAPACK1, "DATAPACK1"},
+      {n_executeCommand, "n_executeCommand"},
+      {n_ExecProc, "n_ExecProc"},
+      {N_ExcelCommon, "N_ExcelCommon"},
+      {n_exportChart, "n_exportChart"},
+      {pmQueryNew, "pmQueryNew"},
+      {pmQueryReconnect, "pmQueryReconnect"},
+      {pmQueryDisconnect, "pmQueryDisconnect"},
+      {n_fieldSet, "n_fieldSet"},
+      {n_saveFieldSet, "n_saveFieldSet"},
+      {n_deleteFieldSet, "n_deleteFieldSet"},
+      {n_selectAll, "n_selectAll"},
+      {n_copydata, "n_copydata"},
+      {n_exportSelectData, "n_exportSelectData"},
+      {n_fixedWidth, "n_fixedWidth"},
+      {btnNewQuery, "btnNewQuery"},
+      {btnSave, "btnSave"},
+      {btnUpdate, "btnUpdate"},
+      {BtnRefresh, "BtnRefresh"},
+      {btnStyle, "btnStyle"},
+      {btnExit, "btnExit"},
+      {btnReportDefine, "btnReportDefine"},
+      {btnBatchAnalysis, "btnBatchAnalysis"},
+      {btnSelect, "btnSelect"},
+      {btnExecuteScript, "btnExecuteScript"},
+      {btnExportExcel, "btnExportExcel"},
+      {BtnAttachFiles, "BtnAttachFiles"},
+      {BtnNote, "BtnNote"},
+      {btnRunReport, "btnRunReport"},
+      {btnCommand, "btnCommand"},
+  };
+  for (const auto& [object, name] : names) object->setObjectName(name);
+  // The buttons of the two toolbars carry their commands' names. The tree's small
+  // toolbar keeps its hints, which differ from its captions.
+  for (QToolBar* bar : {tbMain, pnlCmd})
+    for (QAction* action : bar->actions())
+      if (QWidget* button = bar->widgetForAction(action); button && !action->objectName().isEmpty())
+        button->setObjectName(action->objectName());
+  for (int i = 0; i < pmStyle->actions().size(); ++i)
+    pmStyle->actions()[i]->setObjectName(QStringLiteral("n_style%1").arg(i));
 }
 
 void TFrmStudioMain::showEvent(QShowEvent* event) {
