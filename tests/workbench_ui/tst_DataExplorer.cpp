@@ -173,6 +173,11 @@ class DataExplorerTest : public QObject {
     QCOMPARE(w->chart->Data().points.size(), 4);
     window_->pmStyle->actions().at(3)->trigger();  // 显示标签百分比
     QCOMPARE(w->chart->MarkStyle(), TMarkStyle::LabelPercent);
+    if (!postgres) {
+      w->pages->setCurrentWidget(w->chartPage);
+      test::Screenshot(window_.get(), "analysis-report-chart");
+      w->pages->setCurrentWidget(w->resultPage);
+    }
 
     // 数据+图表 writes the rows in the grid's order: sorted by 编号 descending.
     for (int click = 0; click < 2; ++click) {
