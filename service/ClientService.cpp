@@ -10,8 +10,8 @@
 #include "platform/TcpSocket.h"
 #include "protocol/PackageChannel.h"
 #include "serverconf/BroadMessage.h"
-#include "service/ConnectionResource.h"
 #include "service/ClientWatch.h"
+#include "service/ConnectionResource.h"
 #include "service/ConnectionToken.h"
 #include "service/TransLog.h"
 

@@ -5,11 +5,11 @@
 // a client that went away does not keep a worker and a database busy. The callback
 // runs again every 200 ms until the watch ends, for a statement that had not yet
 // begun the first time.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <condition_variable>
 #include <thread>
 
 namespace scr {

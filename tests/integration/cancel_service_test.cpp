@@ -14,10 +14,9 @@ class CancelOnClientGone : public ArchiveFixture {};
 TEST_P(CancelOnClientGone, TheRunningStatementOfAClientThatClosedIsCancelled) {
   // Runs until it is stopped: far past the bound of this test.
   const std::string endless =
-      GetParam().postgres
-          ? "select pg_sleep(600)"
-          : "with recursive n(i) as (select 1 union all select i + 1 from n) "
-            "select count(*) from n";
+      GetParam().postgres ? "select pg_sleep(600)"
+                          : "with recursive n(i) as (select 1 union all select i + 1 from n) "
+                            "select count(*) from n";
   auto client = Client();
   ASSERT_TRUE(client->Bridge().SendPackage(client->Next().BuildSql("SELECT", endless)));
   if (GetParam().postgres) {
