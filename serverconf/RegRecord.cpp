@@ -37,6 +37,11 @@ void Preset(TRegRecord& r) {
   r.AgentPort = "6082";
   r.MinMem = 0;
   r.MaxConnections = 200;
+  r.TransBindAddress.clear();
+  r.TlsPort = "0";
+  r.TlsCertificate.clear();
+  r.TlsKey.clear();
+  r.TlsClientCA.clear();
 }
 
 std::string Encipher(const std::string& plain) {
@@ -79,6 +84,11 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  ini.WriteString(s, "TransBindAddress", r.TransBindAddress);
+  ini.WriteString(s, "TlsPort", r.TlsPort);
+  ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
+  ini.WriteString(s, "TlsKey", r.TlsKey);
+  ini.WriteString(s, "TlsClientCA", r.TlsClientCA);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -165,6 +175,11 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.Integer("TimeOut", TimeOut, 60);
   k.Integer("MinMem", MinMem, 60);
   k.Integer("MaxConnections", MaxConnections, 200);
+  k.String("TransBindAddress", TransBindAddress, "");
+  k.String("TlsPort", TlsPort, "0");
+  k.String("TlsCertificate", TlsCertificate, "");
+  k.String("TlsKey", TlsKey, "");
+  k.String("TlsClientCA", TlsClientCA, "");
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);

@@ -33,6 +33,12 @@ struct TRegRecord {
   int MinMem = 0;   // 1 switches on the periodic memory trim
   int Buffer_Size = 0;
   int MaxConnections = 0;  // the service's connection limit
+  // Plain port's addresses, comma-separated; empty: every local address.
+  std::string TransBindAddress;
+  std::string TlsPort;         // TLS port beside TransPort; "0": none
+  std::string TlsCertificate;  // PEM files; relative paths start at conf.ini's folder
+  std::string TlsKey;
+  std::string TlsClientCA;  // when set, clients must show a certificate it signed
 
   static constexpr const char* kSection = "Params";
 

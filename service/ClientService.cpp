@@ -57,7 +57,8 @@ void TClientService::Execute() {
   WriteTransLog("启动客户代理服务线程。");
   while (WaitForClient()) {
     BeginConnection();
-    bool holding = true;
+    bool holding = StartTls();
+    if (!holding) EndConnection(false, false);
     while (holding && !Stopping()) {
       try {
         holding = ServeOnce();
@@ -90,6 +91,23 @@ void TClientService::BeginConnection() {
   channel_->SetTerminated([this] { return Stopping(); });
 }
 
+bool TClientService::StartTls() {
+  if (!socket_->TlsExpected()) return true;
+  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping(); waited += kTlsStepMs) {
+    if (socket_->HandshakeTls(kTlsStepMs)) {
+      WriteTransLog("加密连接: " + clientAddress_ + " " + socket_->TlsDescription());
+      std::lock_guard lock(token_.Lock());
+      slot_.encrypted = true;
+      return true;
+    }
+    if (socket_->LastError() != kSockTimedOut) break;
+  }
+  const std::string reason =
+      socket_->TlsFailure().empty() ? std::string("timed out") : socket_->TlsFailure();
+  WriteTransLog("加密握手失败: " + clientAddress_ + " " + reason);
+  return false;
+}
+
 void TClientService::StartStatus() {
   {
     std::lock_guard lock(token_.Lock());
@@ -97,7 +115,10 @@ void TClientService::StartStatus() {
     slot_.clientAddress = clientAddress_;
     slot_.transferFactor = dispatcher_->TransferFactor();
   }
-  if (slotMessage_) slotMessage_->MarkBusy();
+  if (slotMessage_) {
+    slotMessage_->MarkBusy();
+    slotMessage_->SetEncrypted(socket_->IsEncrypted());
+  }
   statusStarted_ = true;
 }
 
@@ -186,6 +207,7 @@ void TClientService::EndConnection(bool idleOut, bool disconnect) {
   idleCounter_ = 0;
   socket_ = nullptr;
   slot_.busy = false;
+  slot_.encrypted = false;
   if (slot_.socket) slot_.socket->Close();
   slot_.socket.reset();
   if (slotMessage_) {

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "common/Log.h"
+#include "common/StringUtil.h"
 #include "serverconf/BroadMessage.h"
 #include "serverconf/BroadMessageHandler.h"
 #include "service/ClientService.h"
@@ -17,6 +18,11 @@ namespace {
 // The pass waits this long for a connection: the accept poll and the pause of a pass.
 constexpr int kAcceptWaitMs = 150;
 constexpr int kRefuseDelayMs = 50;
+
+bool PortTurnedOff(const std::string& port) {
+  const auto number = ParseInt32(Trim(port));
+  return number && *number == 0;
+}
 
 }  // namespace
 
@@ -67,6 +73,11 @@ void TMainService::AddWorkers(int idleSeconds, int timeout) {
   }
 }
 
+void TMainService::SetTls(std::string port, std::shared_ptr<const TlsContext> context) {
+  tlsPort_ = std::move(port);
+  tlsContext_ = std::move(context);
+}
+
 void TMainService::Resume() {
   if (thread_.joinable() || terminated_) return;
   thread_ = std::thread([this] { Execute(); });
@@ -109,7 +120,11 @@ void TMainService::Execute() {
 
 void TMainService::Pass() {
   try {
-    demon_.BindAddresses(info_.ListenAddresses(), port_);
+    const std::vector<std::string> addresses = info_.ListenAddresses();
+    if (!PortTurnedOff(port_))
+      demon_.BindAddresses(bindAddresses_.empty() ? addresses : bindAddresses_, port_);
+    if (tlsContext_ && !PortTurnedOff(tlsPort_))
+      demon_.BindAddresses(addresses, tlsPort_, tlsContext_);
   } catch (const std::exception& e) {
     WriteLog(std::string("启动传输服务出现错误:") + e.what());
   }

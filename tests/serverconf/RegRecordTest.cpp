@@ -25,7 +25,9 @@ const Keys kSaveOrder = {"GSFLAG",           "GSName",
                          "DataBaseLoginID",  "DataBasePassword",
                          "AgentPort",        "Buffer_Size",
                          "MinMem",           "DataBaseConnectionName",
-                         "MaxConnections"};
+                         "MaxConnections",   "TransBindAddress",
+                         "TlsPort",          "TlsCertificate",
+                         "TlsKey",           "TlsClientCA"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
   return IniFile(file).ReadString("Params", key, "<missing>");
@@ -58,6 +60,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.TimeOut, 60);
   EXPECT_EQ(r.MaxConnections, 200);
   EXPECT_EQ(r.DataBaseConnectionName, "");
+  EXPECT_EQ(r.TlsPort, "0");
+  EXPECT_EQ(r.TransBindAddress, "");
 
   EXPECT_EQ(Value(file, "TransPort"), "6081");
   EXPECT_EQ(Value(file, "RunWithWindows"), "1");
