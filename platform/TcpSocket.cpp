@@ -669,6 +669,11 @@ std::string TcpSocket::RecvLine(int timeoutMs) {
   }
 }
 
+int TcpSocket::PeekByte() {
+  if (Buffered() == 0 && !FillFromSocket(0)) return -1;
+  return static_cast<unsigned char>(pending_[pendingPos_]);
+}
+
 size_t TcpSocket::RecvBuffer(char* dst, size_t max, int timeoutMs) {
   if (max == 0) return 0;
   discarding_ = false;

@@ -74,6 +74,9 @@ class TcpSocket {
   // The bytes before the next 0x0F 0x0F, waiting at most timeoutMs for more data.
   // Returns "" when no complete line came (the partial bytes stay buffered).
   std::string RecvLine(int timeoutMs);
+  // The next byte to be read, left in place; -1 when none has arrived (what waits is
+  // taken in without waiting).
+  int PeekByte();
   // Up to max bytes, buffered bytes first; waits at most timeoutMs when none are
   // buffered. Returns the count, 0 when nothing came (time-out or error).
   size_t RecvBuffer(char* dst, size_t max, int timeoutMs);

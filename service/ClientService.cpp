@@ -108,6 +108,16 @@ bool TClientService::StartTls() {
   return false;
 }
 
+// A TLS client on the plain port waits for an answer to its hello that will never
+// come: end its connection at once, so it learns of the mistake.
+bool TClientService::TlsHelloInTheClear() {
+  constexpr int kTlsHandshakeRecord = 0x16;
+  if (requestCounter_ != 0 || socket_->TlsExpected() || socket_->PeekByte() != kTlsHandshakeRecord)
+    return false;
+  WriteTransLog("非加密端口收到TLS握手: " + clientAddress_);
+  return true;
+}
+
 void TClientService::StartStatus() {
   {
     std::lock_guard lock(token_.Lock());
@@ -130,7 +140,7 @@ bool TClientService::ServeOnce() {
 
   bool failed = false;
   if (socket_->CanRead(kPollMs)) {
-    failed = !ReceiveAndAnswer();
+    failed = TlsHelloInTheClear() || !ReceiveAndAnswer();
   } else {
     idleCounter_ += kPollMs;
   }

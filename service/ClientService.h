@@ -53,6 +53,7 @@ class TClientService {
   void BeginConnection();
   // Runs the handshake of a connection to the TLS port; true for a plain connection.
   bool StartTls();
+  bool TlsHelloInTheClear();
   // One step of serving the current client; false once the connection has ended.
   bool ServeOnce();
   void StartStatus();

@@ -224,7 +224,9 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     ASSERT_TRUE(creator.CreateTables()) << creator.LastError();
     ASSERT_TRUE(instance.Save());
     std::ofstream(service_->Root() / "instances" / "instance.ini") << "arch.xml\r\n";
-    if (GetParam().tls) ASSERT_TRUE(service_->UseTls(true));
+    if (GetParam().tls) {
+      ASSERT_TRUE(service_->UseTls(true));
+    }
     ASSERT_EQ(service_->RunInForeground(), "READY");
   }
 

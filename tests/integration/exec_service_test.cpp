@@ -88,7 +88,9 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
     ASSERT_TRUE(user.Save(service_.Root() / "users"));
     std::ofstream(service_.Root() / "users" / "users.ini") << "alice.xml\r\n";
 
-    if (backend.tls) ASSERT_TRUE(service_.UseTls(true));
+    if (backend.tls) {
+      ASSERT_TRUE(service_.UseTls(true));
+    }
     ASSERT_EQ(service_.RunInForeground(), "READY");
   }
 

@@ -122,7 +122,9 @@ class PackageService : public ::testing::TestWithParam<Backend> {
            "select * from {T}orders where cust_id = :id order by id");
     ASSERT_TRUE(instance.Save());
     std::ofstream(service_.Root() / "instances" / "instance.ini") << "demo.xml\r\n";
-    if (GetParam().tls) ASSERT_TRUE(service_.UseTls(true));
+    if (GetParam().tls) {
+      ASSERT_TRUE(service_.UseTls(true));
+    }
     ASSERT_EQ(service_.RunInForeground(), "READY");
   }
 

@@ -54,6 +54,7 @@ class ServiceClient {
   }
 
   void Close() { bridge_.Disconnect(); }
+  TdbProxySvBridge& Bridge() { return bridge_; }
 
  private:
   TdbProxySvBridge bridge_;
