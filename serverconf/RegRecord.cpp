@@ -37,6 +37,8 @@ void Preset(TRegRecord& r) {
   r.AgentPort = "6082";
   r.MinMem = 0;
   r.MaxConnections = 200;
+  r.FirstPackageTimeout = 10;
+  r.MaxConnectionsPerAddress = 0;
   r.TransBindAddress.clear();
   r.TlsPort = "0";
   r.TlsCertificate.clear();
@@ -84,6 +86,8 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
+  ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
   ini.WriteString(s, "TransBindAddress", r.TransBindAddress);
   ini.WriteString(s, "TlsPort", r.TlsPort);
   ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
@@ -175,6 +179,8 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.Integer("TimeOut", TimeOut, 60);
   k.Integer("MinMem", MinMem, 60);
   k.Integer("MaxConnections", MaxConnections, 200);
+  k.Integer("FirstPackageTimeout", FirstPackageTimeout, 10);
+  k.Integer("MaxConnectionsPerAddress", MaxConnectionsPerAddress, 0);
   k.String("TransBindAddress", TransBindAddress, "");
   k.String("TlsPort", TlsPort, "0");
   k.String("TlsCertificate", TlsCertificate, "");

@@ -33,6 +33,10 @@ struct TRegRecord {
   int MinMem = 0;   // 1 switches on the periodic memory trim
   int Buffer_Size = 0;
   int MaxConnections = 0;  // the service's connection limit
+  // Seconds a new connection has to deliver its first complete package (0: no limit).
+  int FirstPackageTimeout = 0;
+  // Connections one client address may hold at once (0: no limit).
+  int MaxConnectionsPerAddress = 0;
   // Plain port's addresses, comma-separated; empty: every local address.
   std::string TransBindAddress;
   std::string TlsPort;         // TLS port beside TransPort; "0": none

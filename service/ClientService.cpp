@@ -11,6 +11,7 @@
 #include "protocol/PackageChannel.h"
 #include "serverconf/BroadMessage.h"
 #include "service/ConnectionResource.h"
+#include "service/ClientWatch.h"
 #include "service/ConnectionToken.h"
 #include "service/TransLog.h"
 
@@ -18,13 +19,15 @@ namespace scr {
 
 TClientService::TClientService(TConnectionResource& slot, TConnectionToken& token,
                                std::unique_ptr<RequestDispatcher> dispatcher,
-                               std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs)
+                               std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs,
+                               int64_t firstPackageMs)
     : slot_(slot),
       token_(token),
       dispatcher_(std::move(dispatcher)),
       slotMessage_(slot.statusMessage),
       mainMessage_(std::move(mainMessage)),
-      idleLimitMs_(idleLimitMs) {
+      idleLimitMs_(idleLimitMs),
+      firstPackageMs_(firstPackageMs) {
   if (!dispatcher_) throw std::invalid_argument("a worker needs a request processor");
 }
 
@@ -58,7 +61,7 @@ void TClientService::Execute() {
   while (WaitForClient()) {
     BeginConnection();
     bool holding = StartTls();
-    if (!holding) EndConnection(false, false);
+    if (!holding) EndConnection(EndReason::kNetwork);
     while (holding && !Stopping()) {
       try {
         holding = ServeOnce();
@@ -86,14 +89,28 @@ void TClientService::BeginConnection() {
   requestCounter_ = 0;
   idleCounter_ = 0;
   clientAddress_ = socket_->PeerAddress();
+  firstPackageDeadline_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(firstPackageMs_);
   dispatcher_->Reset();
   channel_ = std::make_unique<PackageChannel>(*socket_, std::string(kTransPrefix));
-  channel_->SetTerminated([this] { return Stopping(); });
+  // Also a body that trickles in stops at the first-package limit.
+  channel_->SetTerminated([this] { return Stopping() || CutOff(); });
+}
+
+bool TClientService::FirstPackageOverdue() const {
+  return firstPackageMs_ > 0 && !slot_.completedPackage &&
+         std::chrono::steady_clock::now() >= firstPackageDeadline_;
+}
+
+bool TClientService::CutOff() const {
+  return slot_.evicted || FirstPackageOverdue();
 }
 
 bool TClientService::StartTls() {
   if (!socket_->TlsExpected()) return true;
-  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping(); waited += kTlsStepMs) {
+  // The handshake is part of the first package's time, and bounded without one.
+  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping() && !CutOff();
+       waited += kTlsStepMs) {
     if (socket_->HandshakeTls(kTlsStepMs)) {
       WriteTransLog("加密连接: " + clientAddress_ + " " + socket_->TlsDescription());
       std::lock_guard lock(token_.Lock());
@@ -148,8 +165,19 @@ bool TClientService::ServeOnce() {
   const bool lost = IsConnectionLost(socket_->LastError());
   const bool idleOut = idleCounter_ >= idleLimitMs_;
   const bool disconnect = dispatcher_->DisconnectRequested();
-  if (!lost && !idleOut && !disconnect && !failed) return true;
-  EndConnection(idleOut, disconnect);
+  const bool evicted = slot_.evicted;
+  const bool overdue = FirstPackageOverdue();
+  if (!lost && !idleOut && !disconnect && !failed && !evicted && !overdue) return true;
+  EndReason reason = EndReason::kNetwork;
+  if (disconnect)
+    reason = EndReason::kDisconnect;
+  else if (evicted)
+    reason = EndReason::kEvicted;
+  else if (overdue)
+    reason = EndReason::kFirstPackage;
+  else if (idleOut)
+    reason = EndReason::kIdle;
+  EndConnection(reason);
   return false;
 }
 
@@ -163,15 +191,13 @@ bool TClientService::ReceiveAndAnswer() {
     idleCounter_ += kSilenceLimit;
     return false;
   }
+  slot_.completedPackage = true;
   ++requestCounter_;
   if (dispatcher_->HandshakeDone() && slotMessage_)
     slotMessage_->SetInstance(dispatcher_->InstanceName());
   bool processed = true;
   try {
-    dispatcher_->Dispatch(text, [this](std::string_view body) {
-      channel_->SetTransferFactor(dispatcher_->TransferFactor());
-      return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
-    });
+    Answer(text);
   } catch (const std::exception& e) {
     WriteTransLog(std::string("请求处理失败:") + e.what());
     processed = false;
@@ -197,7 +223,18 @@ bool TClientService::ReceiveAndAnswer() {
   return processed;
 }
 
-void TClientService::EndConnection(bool idleOut, bool disconnect) {
+void TClientService::Answer(const std::string& text) {
+  TClientWatch::Scope watch(socket_->Fd(), [this] {
+    WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消正在执行的语句");
+    dispatcher_->CancelRunning();
+  });
+  dispatcher_->Dispatch(text, [this](std::string_view body) {
+    channel_->SetTransferFactor(dispatcher_->TransferFactor());
+    return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
+  });
+}
+
+void TClientService::EndConnection(EndReason reason) {
   try {
     if (slotMessage_) {
       slotMessage_->MarkFree();
@@ -206,10 +243,23 @@ void TClientService::EndConnection(bool idleOut, bool disconnect) {
     }
   } catch (...) {
   }
-  if (idleOut)
-    WriteTransLog(std::to_string(idleCounter_) + ":" + std::to_string(idleLimitMs_) +
-                  "客户端: " + clientAddress_ + " 连接断开或超时");
-  if (!disconnect) WriteTransLog("网络错误！");
+  switch (reason) {
+    case EndReason::kIdle:
+      WriteTransLog(std::to_string(idleCounter_) + ":" + std::to_string(idleLimitMs_) +
+                    "客户端: " + clientAddress_ + " 连接断开或超时");
+      WriteTransLog("网络错误！");
+      break;
+    case EndReason::kFirstPackage:
+      WriteTransLog("客户端: " + clientAddress_ + " 在" + std::to_string(firstPackageMs_ / 1000) +
+                    "秒内未发来完整的请求包, 连接关闭");
+      break;
+    case EndReason::kNetwork:
+      WriteTransLog("网络错误！");
+      break;
+    case EndReason::kDisconnect:
+    case EndReason::kEvicted:  // the listener has logged it
+      break;
+  }
   channel_.reset();
   std::lock_guard lock(token_.Lock());
   token_.ReleaseBusyLocked();

@@ -2,8 +2,10 @@
 // The worker thread of one connection slot. It waits (suspended) until the registry
 // gives its slot a client, serves that client one package at a time until the client
 // disconnects, the network fails or the client stays idle too long, releases the slot
-// and waits again.
+// and waits again. A new client must deliver its first complete package within the
+// first-package limit; the listener may end such a client early to make room.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,13 +28,15 @@ class TClientService {
   // no package adds to the idle counter (the receive silence limit).
   static constexpr int kPollMs = 30;
   static constexpr int64_t kSilenceLimit = 500000;
-  // A TLS client has this long for its handshake, waited in steps so a stop is seen.
+  // A TLS client has this long for its handshake, waited in steps so a stop is seen;
+  // the first-package limit may end it sooner.
   static constexpr int kTlsHandshakeMs = 10000;
   static constexpr int kTlsStepMs = 100;
 
   TClientService(TConnectionResource& slot, TConnectionToken& token,
                  std::unique_ptr<RequestDispatcher> dispatcher,
-                 std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs);
+                 std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs,
+                 int64_t firstPackageMs = 0);
   // Terminates the thread and waits for it.
   ~TClientService();
   TClientService(const TClientService&) = delete;
@@ -58,7 +62,14 @@ class TClientService {
   bool ServeOnce();
   void StartStatus();
   bool ReceiveAndAnswer();
-  void EndConnection(bool idleOut, bool disconnect);
+  // Runs one package while the client's socket is watched: a client that goes away
+  // cancels its running statement.
+  void Answer(const std::string& text);
+  // The connection is ended from here: evicted, or its first package is overdue.
+  bool CutOff() const;
+  bool FirstPackageOverdue() const;
+  enum class EndReason { kNetwork, kDisconnect, kIdle, kFirstPackage, kEvicted };
+  void EndConnection(EndReason reason);
   void LeaveWhileHolding();
   bool Stopping() const;
 
@@ -68,6 +79,7 @@ class TClientService {
   std::shared_ptr<TBroadMessage> slotMessage_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   const int64_t idleLimitMs_;
+  const int64_t firstPackageMs_;  // 0: no limit
 
   // Per connection.
   TcpSocket* socket_ = nullptr;
@@ -76,6 +88,7 @@ class TClientService {
   bool statusStarted_ = false;
   int requestCounter_ = 0;
   int64_t idleCounter_ = 0;
+  std::chrono::steady_clock::time_point firstPackageDeadline_{};
 
   std::atomic<bool> terminated_{false};
   std::condition_variable wake_;

@@ -3,6 +3,7 @@
 // and its status message. Slots are numbered 1, 2, 3, ... in creation order and live
 // until the process ends.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,15 @@ class TConnectionResource {
   bool encrypted = false;  // the client speaks TLS
   int requestCount = 0;
   double transferFactor = 0;
+
+  // The current connection as the listener sees it, set when it is assigned: the
+  // peer's address (for the per-address limit), when it came, whether it has
+  // delivered a complete package yet, and whether the listener has taken its place
+  // for a new client.
+  std::string peerAddress;
+  std::chrono::steady_clock::time_point acceptedAt{};
+  std::atomic<bool> completedPackage{false};
+  std::atomic<bool> evicted{false};
 
   // Declared last: destroyed (joined) first, while the fields it uses still exist.
   std::unique_ptr<TClientService> worker;

@@ -1,5 +1,8 @@
 #include "service/ConnectionToken.h"
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <exception>
 
 #include "serverconf/BroadMessage.h"
@@ -28,6 +31,10 @@ bool TConnectionToken::AssignSocket(std::unique_ptr<TcpSocket> socket) {
   std::lock_guard lock(mutex_);
   for (auto& slot : slots_) {
     if (slot->busy || !slot->worker) continue;
+    slot->peerAddress = socket->PeerAddress();
+    slot->acceptedAt = std::chrono::steady_clock::now();
+    slot->completedPackage = false;
+    slot->evicted = false;
     slot->socket = std::move(socket);
     if (slot->statusMessage) {
       slot->statusMessage->MarkBusy();
@@ -61,6 +68,35 @@ void TConnectionToken::TerminateAll() {
 void TConnectionToken::ReleaseBusyLocked() {
   --busyCount_;
   changed_ = true;
+  released_.notify_all();
+}
+
+int TConnectionToken::CountFrom(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  int count = 0;
+  for (const auto& slot : slots_)
+    if (slot->busy && slot->peerAddress == address) ++count;
+  return count;
+}
+
+std::string TConnectionToken::EvictLongestSilent() {
+  std::lock_guard lock(mutex_);
+  TConnectionResource* longest = nullptr;
+  for (const auto& slot : slots_) {
+    if (!slot->busy || !slot->socket || slot->completedPackage || slot->evicted) continue;
+    if (!longest || slot->acceptedAt < longest->acceptedAt) longest = slot.get();
+  }
+  if (!longest) return {};
+  longest->evicted = true;
+  // The descriptor stays open (the worker closes it); its reads end at once.
+  ::shutdown(longest->socket->Fd(), SHUT_RDWR);
+  return longest->peerAddress;
+}
+
+bool TConnectionToken::WaitBusyBelow(int limit, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  return released_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return busyCount_ < limit; });
 }
 
 }  // namespace scr

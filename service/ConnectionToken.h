@@ -3,8 +3,10 @@
 // slots. One registry lock guards the slot list, assignments, TerminateAll and every
 // change of the busy count; the listener reads the counts without it.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/TcpSocket.h"
@@ -30,6 +32,16 @@ class TConnectionToken {
   // A worker let its client go: BusyCount - 1, changed flag set. Call under Lock().
   void ReleaseBusyLocked();
 
+  // How many busy slots hold a client from address.
+  int CountFrom(const std::string& address);
+  // Ends the connection that has waited longest for its first complete package, so
+  // that a new client can take its place: its socket is shut down, which wakes its
+  // worker. The evicted peer's address, or "" when every busy slot has a client
+  // that completed a package (or is already being evicted).
+  std::string EvictLongestSilent();
+  // Waits up to timeoutMs until fewer than limit slots are busy.
+  bool WaitBusyBelow(int limit, int timeoutMs);
+
   int BusyCount() const { return busyCount_.load(); }
   int PoolSize() const { return poolSize_.load(); }
   // Returns the changed flag and clears it.
@@ -39,6 +51,7 @@ class TConnectionToken {
 
  private:
   std::mutex mutex_;
+  std::condition_variable released_;  // a busy slot came free
   std::vector<std::unique_ptr<TConnectionResource>> slots_;
   // Slots taken out of the list by TerminateAll; their workers may still be ending.
   std::vector<std::unique_ptr<TConnectionResource>> retired_;

@@ -18,6 +18,8 @@ namespace {
 // The pass waits this long for a connection: the accept poll and the pause of a pass.
 constexpr int kAcceptWaitMs = 150;
 constexpr int kRefuseDelayMs = 50;
+// How long a new client waits for the place of an evicted connection.
+constexpr int kEvictWaitMs = 2000;
 
 bool PortTurnedOff(const std::string& port) {
   const auto number = ParseInt32(Trim(port));
@@ -56,9 +58,9 @@ void TMainService::AddWorkers(int idleSeconds, int timeout) {
       context.slotText = std::to_string(number);
       context.mainMessage = handler_.FindMessage(TBroadMessageHandler::kMainAlias);
       context.statementTimeout = timeout;
-      auto worker =
-          std::make_unique<TClientService>(added, token_, dispatcherFactory_(context),
-                                           context.mainMessage, int64_t(idleSeconds) * 1000);
+      auto worker = std::make_unique<TClientService>(
+          added, token_, dispatcherFactory_(context), context.mainMessage,
+          int64_t(idleSeconds) * 1000, int64_t(firstPackageSeconds_) * 1000);
       TClientService& started = *worker;
       {
         std::lock_guard slotLock(token_.Lock());
@@ -140,7 +142,17 @@ void TMainService::Pass() {
 }
 
 void TMainService::Accepted(TcpSocket client) {
+  const int perAddress = maxLinksPerAddress_;
+  if (perAddress > 0) {
+    const std::string peer = client.PeerAddress();
+    if (token_.CountFrom(peer) >= perAddress) {
+      client.Close();
+      WriteLog("客户端地址 " + peer + " 的连接数已达上限:" + std::to_string(perAddress));
+      return;
+    }
+  }
   int busy = token_.BusyCount();
+  if (busy >= maxLinks_) busy = MakeRoom(busy);
   if (busy < maxLinks_) {
     if (busy == token_.PoolSize()) {
       int idle, timeout;
@@ -161,6 +173,14 @@ void TMainService::Accepted(TcpSocket client) {
   client.Close();
   WriteLog("系统当前连接数:" + std::to_string(busy));
   WriteLog("达到最大连接数!");
+}
+
+int TMainService::MakeRoom(int busy) {
+  const std::string evicted = token_.EvictLongestSilent();
+  if (evicted.empty()) return busy;
+  WriteLog("系统当前连接数:" + std::to_string(busy) + ", 断开未发来请求的连接 " + evicted);
+  token_.WaitBusyBelow(maxLinks_, kEvictWaitMs);
+  return token_.BusyCount();
 }
 
 }  // namespace scr

@@ -37,6 +37,11 @@ class TMainService {
 
   void SetMaxLinks(int limit) { maxLinks_ = limit; }
   int MaxLinks() const { return maxLinks_; }
+  // Connections one client address may hold at once; 0 sets no limit.
+  void SetMaxLinksPerAddress(int limit) { maxLinksPerAddress_ = limit; }
+  // Seconds a new connection has to deliver its first complete package; 0 sets no
+  // limit. Applies to the workers that AddWorkers creates afterwards.
+  void SetFirstPackageTimeout(int seconds) { firstPackageSeconds_ = seconds; }
   // Remembers the idle limit and statement time-out and, below the connection limit,
   // creates ten more worker slots. The first call also runs the real-time starter.
   void AddWorkers(int idleSeconds, int timeout);
@@ -65,6 +70,9 @@ class TMainService {
   void Execute();
   void Pass();
   void Accepted(TcpSocket client);
+  // At the connection limit: makes room by ending the connection that has waited
+  // longest for its first package. The busy count afterwards.
+  int MakeRoom(int busy);
 
   std::string serverIp_;
   std::string port_;
@@ -77,6 +85,8 @@ class TMainService {
   std::function<void()> realtimeStarter_;
 
   std::atomic<int> maxLinks_{kDefaultMaxLinks};
+  std::atomic<int> maxLinksPerAddress_{0};
+  std::atomic<int> firstPackageSeconds_{0};
   std::mutex workersMutex_;
   int idleSeconds_ = kDefaultIdleSeconds;
   int timeout_ = 0;

@@ -98,14 +98,17 @@ void TQueryProxy::SetStatus(std::shared_ptr<TBroadMessage> message, std::string 
 void TQueryProxy::Reset() {
   query_.Clear();
   chunks_.Close();
-  upload_.Close();
+  upload_.Discard();
   chosenTree_ = nullptr;
   schemeTrees_.reset();
   if (connection_) {
     if (connection_->InTransaction()) connection_->Rollback();
     connection_->Disconnect();
   }
-  connection_.reset();
+  {
+    std::lock_guard lock(connectionMutex_);
+    connection_.reset();
+  }
   connectionText_.clear();
   instance_ = nullptr;
   oracleLogin_ = {};
@@ -373,6 +376,7 @@ bool TQueryProxy::ConnectDatabase(const std::string& database, const std::string
     lastError_ = target.error;
   } else {
     if (!connection_ || connection_->Backend() != target.info.backend) {
+      std::lock_guard lock(connectionMutex_);
       connection_ = DbConnection::Create(target.info.backend);
     }
     connection_->SetCommandTimeout(kCommandTimeoutSeconds);
@@ -385,6 +389,11 @@ bool TQueryProxy::ConnectDatabase(const std::string& database, const std::string
   }
   if (kind == kDbOracle) oracleLogin_ = {database, user, password};
   return true;
+}
+
+void TQueryProxy::CancelRunning() {
+  std::lock_guard lock(connectionMutex_);
+  if (connection_) connection_->Cancel();
 }
 
 bool TQueryProxy::Reconnect() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,8 @@ class TQueryProxy {
   bool ConnectDatabase(const std::string& database, const std::string& user, bool oraOleDb,
                        int kind, const std::string& server, const std::string& password);
   bool Reconnect();
+  // Cancels the statement running on the connection; callable from any thread.
+  void CancelRunning();
   // True when the connection is still inside a transaction after waiting up to the
   // statement time-out.
   bool WaitTransactionEnd();
@@ -164,6 +167,8 @@ class TQueryProxy {
   void BeginUpload(const TRequest& request, TResultInfo& result);
   void WriteUpload(const TRequest& request, TResultInfo& result);
   void FinishUpload(const TRequest& request, TResultInfo& result);
+  // Logs why an upload failed to be written or filed.
+  void UploadFailed(const TRequest& request, const std::string& why);
   void BeginDownload(const TRequest& request, TResultInfo& result);
   // FILE_SEND_FINISH: load mode 0, and load modes 1 to 3 (docId in: the request's,
   // out: the id the document was filed under).
@@ -190,6 +195,8 @@ class TQueryProxy {
   std::string slotText_;
 
   std::unique_ptr<DbConnection> connection_;
+  // Held where connection_ is replaced and by CancelRunning from another thread.
+  std::mutex connectionMutex_;
   std::string connectionText_;
   DbResultSet query_;
   const TInstance* instance_ = nullptr;

@@ -112,7 +112,7 @@ void Refused(const std::string& why) {
 // Uploads
 
 void TQueryProxy::BeginUpload(const TRequest& request, TResultInfo& result) {
-  upload_.Close();
+  upload_.Discard();
   fs::path file;
   std::string error;
   if (!UploadFilePath(tempFolder_, slotText_, request.fileName, file, error)) {
@@ -120,20 +120,32 @@ void TQueryProxy::BeginUpload(const TRequest& request, TResultInfo& result) {
   } else if (upload_.Begin(file, &error)) {
     Succeed(result);
     return;
+  } else {
+    UploadFailed(request, error);
   }
   lastError_ = error;
-  Fail(result, kErrorFailed, false);
+  Fail(result, kErrorFailed, true);
 }
 
 void TQueryProxy::WriteUpload(const TRequest& request, TResultInfo& result) {
   std::string error = "the upload block holds no data";
   size_t appended = 0;
-  if (upload_.AppendHex(TrimView(request.recordData), appended, &error) && appended > 0) {
-    Succeed(result);
-    return;
+  if (upload_.AppendHex(TrimView(request.recordData), appended, &error)) {
+    if (appended > 0) {
+      Succeed(result);
+      return;
+    }
+  } else if (upload_.IsOpen()) {
+    // A write that failed (a full disk) leaves a file that cannot be completed.
+    upload_.Discard();
+    UploadFailed(request, error);
   }
   lastError_ = error;
-  Fail(result, kErrorFailed, false);
+  Fail(result, kErrorFailed, true);
+}
+
+void TQueryProxy::UploadFailed(const TRequest& request, const std::string& why) {
+  WriteLog("上传文件<" + request.fileName + ">失败: " + why);
 }
 
 void TQueryProxy::FinishUpload(const TRequest& request, TResultInfo& result) {
@@ -142,11 +154,23 @@ void TQueryProxy::FinishUpload(const TRequest& request, TResultInfo& result) {
   fs::path upload;
   if (!UploadFilePath(tempFolder_, slotText_, request.fileName, upload, lastError_)) {
     Refused(lastError_);
+    upload_.Discard();
     return;
   }
+  // Filed or failed, the temporary copy goes.
+  struct RemoveUpload {
+    UploadState& state;
+    const fs::path& file;
+    ~RemoveUpload() {
+      state.Discard();
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  } removeUpload{upload_, upload};
   const FileCrc proof = FileCrc32(upload);
   if (proof.error || proof.size != request.fileSize || proof.crc != request.crcCode) {
     lastError_ = "the uploaded file does not match its size and CRC: " + upload.string();
+    Fail(result, kErrorFailed, true);
     return;
   }
   std::string name;
@@ -167,7 +191,11 @@ void TQueryProxy::FinishUpload(const TRequest& request, TResultInfo& result) {
       lastError_ = "unknown load mode " + std::to_string(request.loadMode);
       break;
   }
-  if (!filed) return;
+  if (!filed) {
+    UploadFailed(request, lastError_);
+    Fail(result, kErrorFailed, true);
+    return;
+  }
   if (status_) status_->PostLine("归档文件<" + request.fileName + ">成功");
   Succeed(result);
   result.docId = docId;

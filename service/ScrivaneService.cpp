@@ -78,6 +78,8 @@ void TScrivaneService::ServiceCreate() {
     listener_ = std::make_unique<TMainService>(params_.ServerIP, params_.TransPort, *token_,
                                                options_.dispatcherFactory);
   listener_->SetMaxLinks(params_.MaxConnections);
+  listener_->SetMaxLinksPerAddress(params_.MaxConnectionsPerAddress);
+  listener_->SetFirstPackageTimeout(params_.FirstPackageTimeout);
   ConfigureTransports();
   // The change-notification threads start with the first workers (a caller may
   // put its own starter in their place).

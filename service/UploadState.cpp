@@ -20,11 +20,11 @@ bool SetError(std::string* error, std::string text) {
 }  // namespace
 
 UploadState::~UploadState() {
-  Close();
+  Discard();
 }
 
 bool UploadState::Begin(const std::filesystem::path& file, std::string* error) {
-  Close();
+  Discard();
   // O_NOFOLLOW: a link planted under the temporary name is refused, not written through.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
@@ -64,6 +64,13 @@ bool UploadState::AppendHex(std::string_view hex, size_t& appended, std::string*
 void UploadState::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void UploadState::Discard() {
+  Close();
+  if (file_.empty()) return;
+  ::unlink(file_.c_str());
+  file_.clear();
 }
 
 }  // namespace scr

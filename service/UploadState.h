@@ -1,7 +1,9 @@
 #pragma once
 // The temporary file of an upload in progress: created at FILE_SEND_BEGIN, grown by
-// every FILE_SEND_DATA block, closed at FILE_SEND_FINISH (or by the next BEGIN).
-// The file is opened without following links and is readable by the service only.
+// every FILE_SEND_DATA block, closed at FILE_SEND_FINISH and removed once FINISH has
+// filed it or failed, when a write fails, when the next BEGIN starts another upload
+// and when the client goes. The file is opened without following links and is
+// readable by the service only.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,8 +17,8 @@ class UploadState {
   UploadState(const UploadState&) = delete;
   UploadState& operator=(const UploadState&) = delete;
 
-  // Closes an open upload, then creates file (replacing an existing one) and keeps
-  // it open. False with error set when it cannot be created.
+  // Discards an earlier upload, then creates file (replacing an existing one) and
+  // keeps it open. False with error set when it cannot be created.
   bool Begin(const std::filesystem::path& file, std::string* error = nullptr);
   // Appends bytes to the open file. False when no file is open or the write fails.
   bool Append(std::string_view bytes, std::string* error = nullptr);
@@ -24,6 +26,8 @@ class UploadState {
   // character that is no hexadecimal digit); appended counts them.
   bool AppendHex(std::string_view hex, size_t& appended, std::string* error = nullptr);
   void Close();
+  // Closes and removes the file of the upload (also after Close).
+  void Discard();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& Path() const { return file_; }

@@ -25,7 +25,8 @@ const Keys kSaveOrder = {"GSFLAG",           "GSName",
                          "DataBaseLoginID",  "DataBasePassword",
                          "AgentPort",        "Buffer_Size",
                          "MinMem",           "DataBaseConnectionName",
-                         "MaxConnections",   "TransBindAddress",
+                         "MaxConnections",   "FirstPackageTimeout",
+                         "MaxConnectionsPerAddress", "TransBindAddress",
                          "TlsPort",          "TlsCertificate",
                          "TlsKey",           "TlsClientCA"};
 
@@ -59,6 +60,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.MinMem, 0);
   EXPECT_EQ(r.TimeOut, 60);
   EXPECT_EQ(r.MaxConnections, 200);
+  EXPECT_EQ(r.FirstPackageTimeout, 10);
+  EXPECT_EQ(r.MaxConnectionsPerAddress, 0);
   EXPECT_EQ(r.DataBaseConnectionName, "");
   EXPECT_EQ(r.TlsPort, "0");
   EXPECT_EQ(r.TransBindAddress, "");

@@ -5,7 +5,8 @@
 //   WHO          answers "instance=<name>;handshake=<0|1>;localid=<id>"
 //   BYE          asks to disconnect
 //   CHUNKS <n>   answers with n packages "chunk 1" ... "chunk n"
-//   GATE         blocks until the test opens the gate, then answers "GATE"
+//   GATE         blocks until the test opens the gate (or the worker cancels it),
+//                then answers "GATE"
 //   THROW        fails to process
 //   anything else is echoed as "ECHO <text>"
 #include <atomic>
@@ -24,6 +25,7 @@ struct FakeDispatcherState {
   std::atomic<int> created{0};
   std::atomic<int> resets{0};
   std::atomic<int> waitingAtGate{0};
+  std::atomic<int> cancels{0};
   std::mutex mutex;
   std::condition_variable gateOpened;
   bool gateOpen = false;
@@ -73,7 +75,8 @@ class FakeDispatcher : public RequestDispatcher {
     } else if (command == "GATE") {
       std::unique_lock lock(state_->mutex);
       ++state_->waitingAtGate;
-      state_->gateOpened.wait(lock, [&] { return state_->gateOpen; });
+      state_->gateOpened.wait(lock, [&] { return state_->gateOpen || canceled_; });
+      canceled_ = false;
       lock.unlock();
       send(ZlibCompress("GATE"));
     } else if (command == "THROW") {
@@ -81,6 +84,13 @@ class FakeDispatcher : public RequestDispatcher {
     } else {
       send(ZlibCompress("ECHO " + command));
     }
+  }
+
+  void CancelRunning() override {
+    ++state_->cancels;
+    std::lock_guard lock(state_->mutex);
+    canceled_ = true;
+    state_->gateOpened.notify_all();
   }
 
   bool HandshakeDone() const override { return handshake_; }
@@ -95,6 +105,7 @@ class FakeDispatcher : public RequestDispatcher {
   std::string localId_;
   std::string instance_;
   bool disconnect_ = false;
+  bool canceled_ = false;  // guarded by the state's mutex
 };
 
 inline DispatcherFactory FakeDispatcherFactory(std::shared_ptr<FakeDispatcherState> state) {

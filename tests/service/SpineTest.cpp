@@ -44,13 +44,15 @@ class SpineTest : public ::testing::Test {
     fs::remove_all(logDir_, ignored);
   }
 
-  void Start(int maxLinks, int idleSeconds) {
+  void Start(int maxLinks, int idleSeconds, int firstPackageSeconds = 0, int perAddress = 0) {
     port_ = FreePort();
     ASSERT_NE(port_, 0);
     token_ = std::make_unique<TConnectionToken>();
     listener_ = std::make_unique<TMainService>("", std::to_string(port_), *token_,
                                                FakeDispatcherFactory(state_), handler_);
     listener_->SetMaxLinks(maxLinks);
+    listener_->SetMaxLinksPerAddress(perAddress);
+    listener_->SetFirstPackageTimeout(firstPackageSeconds);
     listener_->AddWorkers(idleSeconds, 0);
     listener_->Resume();
     std::string error;
@@ -281,6 +283,95 @@ TEST_F(SpineTest, StopWaitsForTheWorkerThatServesARequest) {
   EXPECT_TRUE(WaitUntil([&] { return token_->BusyCount() == 0; }));
   EXPECT_TRUE(busy->WaitClosed());
   EXPECT_TRUE(LogHas("(传输服务)停止客户代理服务线程。"));
+}
+
+// A new connection has the first-package limit to deliver one complete package,
+// however it spends the time; after that only the idle limit applies.
+TEST_F(SpineTest, AConnectionWithoutACompletePackageIsClosedAtTheFirstPackageLimit) {
+  Start(20, 300, 1);
+  auto bystander = Connected();
+  ASSERT_EQ(bystander->Ask("PING"), "ECHO PING");
+  struct Case {
+    const char* name;
+    std::string start;  // sent at once
+    bool trickle;       // then one body byte every 100 ms
+  };
+  const std::vector<Case> cases = {
+      {"silent", "", false},
+      {"length line only", std::string("100\x0F\x0F"), false},
+      {"body trickling in", std::string("100000\x0F\x0F"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = Connected();
+    if (!c.start.empty()) {
+      ASSERT_TRUE(client->SendRaw(c.start));
+    }
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {  // 10 s of trickling at most
+      if (c.trickle) client->SendRaw("x");
+      closed = client->WaitClosed(100);
+    }
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return CountInLog("(传输服务)客户端: 127.0.0.1 在1秒内未发来完整的请求包, 连接关闭") == 3;
+  }));
+  EXPECT_EQ(bystander->Ask("PING"), "ECHO PING");
+}
+
+TEST_F(SpineTest, AtTheLimitANewClientTakesThePlaceOfTheLongestSilentConnection) {
+  Start(10, 300);
+  auto working = Connected();
+  ASSERT_EQ(working->Ask("PING"), "ECHO PING");
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 9; ++i) {
+    silent.push_back(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return token_->BusyCount() == i + 2; }));
+  }
+  auto newcomer = Connected();
+  EXPECT_EQ(newcomer->Ask("PING"), "ECHO PING");
+  EXPECT_TRUE(silent.front()->WaitClosed(5000));
+  EXPECT_TRUE(LogHas("系统当前连接数:10, 断开未发来请求的连接 127.0.0.1"));
+  EXPECT_EQ(working->Ask("PING"), "ECHO PING");
+  for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(silent[i]->WaitClosed(10));
+  EXPECT_EQ(CountInLog("达到最大连接数!"), 0);
+}
+
+TEST_F(SpineTest, ConnectionsBeyondThePerAddressLimitAreRefusedWithTheirOwnLine) {
+  Start(20, 300, 0, 2);
+  auto first = Connected();
+  auto second = Connected();
+  ASSERT_EQ(first->Ask("PING"), "ECHO PING");
+  ASSERT_EQ(second->Ask("PING"), "ECHO PING");
+  auto third = Connected();
+  EXPECT_TRUE(third->WaitClosed());
+  EXPECT_TRUE(LogHas("客户端地址 127.0.0.1 的连接数已达上限:2"));
+  EXPECT_EQ(CountInLog("达到最大连接数!"), 0);
+
+  ASSERT_EQ(first->Ask("BYE"), "BYE");
+  ASSERT_TRUE(WaitUntil([&] { return token_->BusyCount() == 1; }));
+  auto next = Connected();
+  EXPECT_EQ(next->Ask("PING"), "ECHO PING");
+}
+
+TEST_F(SpineTest, AClientThatGoesAwayCancelsItsRunningRequest) {
+  Start(20, 300);
+  auto client = Connected();
+  ASSERT_TRUE(client->Send("GATE"));
+  ASSERT_TRUE(WaitUntil([&] { return state_->waitingAtGate == 1; }));
+  client->Close();
+  EXPECT_TRUE(WaitUntil([&] { return state_->cancels == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return token_->BusyCount() == 0; }));
+  EXPECT_TRUE(LogHas("(传输服务)客户端: 127.0.0.1 已断开, 取消正在执行的语句"));
+
+  // A client that stays gets its answer.
+  auto staying = Connected();
+  ASSERT_TRUE(staying->Send("GATE"));
+  ASSERT_TRUE(WaitUntil([&] { return state_->waitingAtGate == 2; }));
+  state_->OpenGate();
+  EXPECT_EQ(staying->Receive(), "GATE");
+  EXPECT_EQ(state_->cancels, 1);
 }
 
 }  // namespace

@@ -79,6 +79,26 @@ TEST(ChartData, ReportSummariesNameTheAxes) {
   EXPECT_EQ(both.points.size(), 4);
 }
 
+TEST(ChartData, DrawsTheFirstRowsOfALargeResult) {
+  ResultTable table;
+  table.AddColumn({"n", kFtInteger, 0});
+  table.AddColumn({"v", kFtInteger, 0});
+  const size_t rows = size_t(kMaxChartPoints) + 5;
+  for (size_t i = 0; i < rows; ++i) {
+    table.BeginRow();
+    table.SetCell(0, std::to_string(i));
+    table.SetCell(1, std::to_string(i));
+    table.PostRow();
+  }
+  TChartData data = PrepareChartData(kChartLine, false, "n", "v", table);
+  EXPECT_TRUE(data.drawn);
+  EXPECT_EQ(data.points.size(), kMaxChartPoints);
+  EXPECT_EQ(data.points.last().value, double(kMaxChartPoints - 1));
+  EXPECT_EQ(data.rowCount, rows);
+  EXPECT_TRUE(data.Truncated());
+  EXPECT_FALSE(PrepareChartData(kChartLine, false, "city", "amount", Cities()).Truncated());
+}
+
 TEST(ChartMarks, FiveStyles) {
   const QString bj = QString::fromUtf8("北京");
   struct Case {

@@ -1,5 +1,7 @@
 #include "workbench/core/ChartData.h"
 
+#include <algorithm>
+
 #include "workbench/reports/ReportDefine.h"
 
 namespace scr {
@@ -16,8 +18,10 @@ TChartData PrepareChartData(int chartType, bool legend, const std::string& xFiel
   if (!x || !y) return chart;
   const std::string& name = data.Column(*y).name;
   chart.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  chart.points.reserve(static_cast<qsizetype>(data.RowCount()));
-  for (size_t row = 0; row < data.RowCount(); ++row) {
+  chart.rowCount = data.RowCount();
+  const size_t shown = std::min(data.RowCount(), size_t(kMaxChartPoints));
+  chart.points.reserve(static_cast<qsizetype>(shown));
+  for (size_t row = 0; row < shown; ++row) {
     std::string_view label = data.Text(row, *x);
     chart.points.push_back({QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
                             data.Double(row, *y).value_or(0.0)});

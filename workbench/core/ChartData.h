@@ -12,6 +12,9 @@ namespace scr {
 
 enum class TChartKind { None = 0, Line = 1, Pie = 2, Bar = 3 };
 
+// More points than a chart can show readably; the rest of the rows are left out.
+constexpr qsizetype kMaxChartPoints = 10000;
+
 struct TChartPoint {
   QString label;
   double value = 0;
@@ -20,11 +23,14 @@ struct TChartPoint {
 struct TChartData {
   TChartKind kind = TChartKind::None;
   bool legend = false;
-  QString name;  // the Y column's name, shown in the legend
-  QVector<TChartPoint> points;
+  QString name;                 // the Y column's name, shown in the legend
+  QVector<TChartPoint> points;  // at most kMaxChartPoints, from the first row on
+  size_t rowCount = 0;          // rows of the result, drawn or not
   // False when nothing is to be drawn: no chart kind, an X or Y column not named, or
   // named but missing from the result.
   bool drawn = false;
+
+  bool Truncated() const { return rowCount > size_t(points.size()); }
 };
 
 // chartType: the report's charttype (0 none, 1 line, 2 pie, 3 bar; others none).

@@ -80,6 +80,13 @@ TCommandOutcome TCommandRunner::Run(const TLogin& login, TRequestKind kind,
   return outcome;
 }
 
+TCommandOutcome TCommandRunner::Open(const TLogin& login) {
+  TCommandOutcome outcome;
+  if (Prepare(login, outcome)) Finish(outcome, scr::DescribeQueryCode);
+  outcome.connection = server_.ConnectionCount();
+  return outcome;
+}
+
 TCommandOutcome TCommandRunner::SendFile(const TLogin& login, const std::string& file,
                                          const std::string& docId, int loadMode,
                                          const Progress& progress) {

@@ -49,6 +49,8 @@ class TCommandRunner {
   TCommandRunner(TServerInfo& server, scr::TXmlQuery& query) : server_(server), query_(query) {}
 
   TCommandOutcome Run(const TLogin& login, TRequestKind kind, const std::string& sql);
+  // Connects again when needed and opens the instance of the login; sends nothing else.
+  TCommandOutcome Open(const TLogin& login);
   using Progress = std::function<void(int64_t done, int64_t total)>;
   TCommandOutcome SendFile(const TLogin& login, const std::string& file, const std::string& docId,
                            int loadMode, const Progress& progress);

@@ -92,6 +92,10 @@ QString TStudioConfig::ReportPassword() const {
   return Read(kDefault, "rppassword", "");
 }
 
+void TStudioConfig::SetReportPassword(const QString& password) {
+  Write(kDefault, "rppassword", password);
+}
+
 TLogOptions TStudioConfig::ReadLogOptions() const {
   TLogOptions o;
   o.path = Read(kLog, "logpath", "../log");

@@ -46,6 +46,8 @@ class TStudioConfig {
   void SetDefaultServer(const QString& id);
   QString DialogPort() const;  // [default] server_dbName, "6081" when not stored
   QString ReportPassword() const;
+  // Keeps the password in memory once its own command has written it to the file.
+  void SetReportPassword(const QString& password);
 
   TLogOptions ReadLogOptions() const;
   void WriteLogOptions(const TLogOptions& options);

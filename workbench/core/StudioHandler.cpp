@@ -471,6 +471,63 @@ void TStudioHandler::CommandDone(const Face& face, TQueryCommand command, TReque
   emit CommandFinished();
 }
 
+// ---- report runs ----
+
+void TStudioHandler::EnsureInstance(const Face& face, std::function<void(bool opened)> then) {
+  bool cancelled = false;
+  const std::optional<TLogin> login = LoginFor(face, cancelled);
+  if (!login || !login->open) {
+    then(login.has_value());
+    return;
+  }
+  const QString instance = view_.InstanceText().trimmed();
+  Begin(face);
+  TServerInfo* record = face->server.get();
+  record->Thread().Post(face->id, [this, face, record, instance, login = *login, then] {
+    const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Open(login);
+    QMetaObject::invokeMethod(
+        this,
+        [this, face, instance, outcome, then] {
+          End(face);
+          if (!Alive(face)) {
+            then(false);
+            return;
+          }
+          // A connection made again meanwhile asks for the login again.
+          bool retried = false;
+          const bool opened = Settle(face, outcome, instance, true, [this, face, then, &retried] {
+            retried = true;
+            EnsureInstance(face, then);
+          });
+          if (!retried) then(opened);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TStudioHandler::RunRequest(const Face& face, TRequestKind kind, std::string sql,
+                                RequestDone done) {
+  const QString instance = face->instance;
+  TLogin login;
+  login.instance = instance.toStdString();
+  Begin(face);
+  TServerInfo* record = face->server.get();
+  record->Thread().Post(face->id, [this, face, record, kind, instance, login,
+                                   sql = std::move(sql), done] {
+    const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Run(login, kind, sql);
+    QMetaObject::invokeMethod(
+        this,
+        [this, face, instance, outcome, done] {
+          End(face);
+          // A connection made again needs a login before anything is sent again:
+          // the run ends here and its next start asks for it.
+          const bool settled = Alive(face) && Settle(face, outcome, instance, true, [] {});
+          done(outcome, settled);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 // ---- documents ----
 
 void TStudioHandler::Upload() {

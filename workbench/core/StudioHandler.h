@@ -52,6 +52,17 @@ class TStudioHandler : public QObject {
   void Execute(TQueryCommand command);
   void Upload();    // BtnAttachFilesClick
   void Download();  // BtnNoteClick
+  // Report runs in a query window. The instance of the instance box is opened on
+  // the window's connection, asking for a login when it is not open yet; then()
+  // follows once, false when the login was cancelled, opening failed (the window
+  // says so) or the window went away.
+  void EnsureInstance(const Face& face, std::function<void(bool opened)> then);
+  // Sends one request as the window's own (busy state, progress, cancel); done
+  // gets the outcome, settled false when a cancel or a lost connection ended it
+  // (the window says so) or the window went away.
+  using RequestDone = std::function<void(const TCommandOutcome& outcome, bool settled)>;
+  void RunRequest(const Face& face, TRequestKind kind, std::string sql, RequestDone done);
+
   // Cancels the active window's running request (取消, Esc).
   void CancelActive();
   // At the window's close: cancels everything and says goodbye per window.

@@ -101,6 +101,12 @@ std::chrono::milliseconds TUnionAnalysisHandler::Elapsed(int index) const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(end - started_[size_t(index)]);
 }
 
+std::shared_ptr<const ResultTable> TUnionAnalysisHandler::ResultOf(int index) const {
+  const auto& run = runs_.at(size_t(index));
+  if (run->CurrentState() != TUnionServerRun::State::Done) return nullptr;
+  return std::shared_ptr<const ResultTable>(run, &run->Result());
+}
+
 bool TUnionAnalysisHandler::AllFinished() const {
   for (const auto& run : runs_)
     if (!run->IsFinished()) return false;
@@ -174,9 +180,7 @@ std::vector<TUnionAnalysisHandler::ExportSheet> TUnionAnalysisHandler::ExportShe
   for (size_t i = 0; i < runs_.size(); ++i) {
     const auto& run = runs_[i];
     if (run->CurrentState() != TUnionServerRun::State::Done) continue;
-    // The table lives as long as the run that holds it.
-    add(run->Server().name, std::shared_ptr<const ResultTable>(run, &run->Result()), run->Chart(),
-        static_cast<int>(i));
+    add(run->Server().name, ResultOf(static_cast<int>(i)), run->Chart(), static_cast<int>(i));
   }
   return sheets;
 }

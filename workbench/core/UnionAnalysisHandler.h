@@ -54,6 +54,8 @@ class TUnionAnalysisHandler : public QObject {
   const TReportDefine* Report() const { return report_; }
   int ServerCount() const { return static_cast<int>(runs_.size()); }
   const TUnionServerRun& Server(int index) const { return *runs_.at(size_t(index)); }
+  // A finished server's result, kept alive for a grid as long as it is shown.
+  std::shared_ptr<const ResultTable> ResultOf(int index) const;
   // Time since the server's run was queued, frozen when it finished.
   std::chrono::milliseconds Elapsed(int index) const;
   // Why a finished result stays out of the summary, or "".
@@ -64,6 +66,7 @@ class TUnionAnalysisHandler : public QObject {
   // key column is unknown), its chart and the problem shown instead.
   bool HasSummary() const { return summary_ != nullptr; }
   const ResultTable& Summary() const { return *summary_; }
+  const std::shared_ptr<const ResultTable>& SummaryShared() const { return summary_; }
   const TChartData& SummaryChart() const { return summaryChart_; }
   const QString& SummaryProblem() const { return summaryProblem_; }
 

@@ -28,6 +28,7 @@
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportChartView.h"
+#include "workbench/ui/ReportMenus.h"
 #include "workbench/ui/ServerSelectDialog.h"
 
 namespace {
@@ -54,6 +55,7 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildMenus();
   BuildToolbars();
   BuildContextMenus();
+  reportMenus_ = new scr::TReportMenus(*this, config_);
 }
 
 TFrmStudioMain::~TFrmStudioMain() {
@@ -295,6 +297,7 @@ void TFrmStudioMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  reportMenus_->BuildReportMenus();
   if (!qApp->property("scr_no_startup_connect").toBool()) handler_->StartUpTimer();
 }
 

@@ -25,6 +25,9 @@ class TServerSelectDialog;
 class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
+namespace scr {
+class TReportMenus;
+}
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -39,6 +42,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TStudioConfig& Config() { return config_; }
   TDesktopFace& Desktop() { return *desktop_; }
   TQueryWindow* ActiveWindow() const;
+  TQueryWindow* WindowOf(const Face& face) const;
+  scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
   TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
@@ -121,7 +126,6 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildToolbars();
   void BuildCentre();
   void BuildContextMenus();
-  TQueryWindow* WindowOf(const Face& face) const;
   void OpenScript();
   void SaveScript();
   void SetChartStyle(int tag);
@@ -141,6 +145,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TServerSelectDialog* serverSelect_;
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
+  scr::TReportMenus* reportMenus_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };

@@ -44,6 +44,9 @@ TQueryWindow::TQueryWindow(std::shared_ptr<TExecuteFace> face, QWidget* parent)
   pages->setTabVisible(0, false);
   pages->setTabVisible(2, false);
   pages->setCurrentIndex(1);
+  // A report run draws its chart off the thread; the page shows only a drawn chart.
+  connect(chart, &scr::TReportChartView::Drawn, this,
+          [this](bool drawn) { pages->setTabVisible(pages->indexOf(chartPage), drawn); });
 
   auto* splitter = new QSplitter(Qt::Vertical);
   splitter->setHandleWidth(4);

@@ -11,7 +11,10 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
+#include <QtConcurrent>
 #include <algorithm>
+
+#include "workbench/reports/ReportDefine.h"
 
 namespace scr {
 
@@ -120,8 +123,28 @@ bool TReportChartView::Draw(const TChartData& data) {
       break;
     }
   }
+  if (data.Truncated())
+    chart()->setTitle(
+        QStringLiteral("共 %1 行，图中只画出前 %2 行").arg(data.rowCount).arg(data.points.size()));
   ShowMarks();
   return data_.drawn;
+}
+
+void TReportChartView::DrawReport(const TReportDefine& report,
+                                  std::shared_ptr<const ResultTable> table) {
+  const int drawing = ++drawings_;
+  auto future = QtConcurrent::run([type = report.charttype, legend = report.displegend,
+                                   x = report.ChartXField(), y = report.ChartYField(),
+                                   table = std::move(table)] {
+    return table ? PrepareChartData(type, legend, x, y, *table) : TChartData();
+  });
+  auto* watcher = new QFutureWatcher<TChartData>(this);
+  connect(watcher, &QFutureWatcher<TChartData>::finished, this, [this, watcher, drawing] {
+    watcher->deleteLater();
+    if (drawing != drawings_) return;
+    emit Drawn(Draw(watcher->result()));
+  });
+  watcher->setFuture(future);
 }
 
 void TReportChartView::SetMarkStyle(TMarkStyle style) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QStringList>
+#include <memory>
 
 #include "workbench/core/ChartData.h"
 #include "workbench/core/ChartMarks.h"
@@ -13,6 +14,8 @@
 class QGraphicsSimpleTextItem;
 
 namespace scr {
+
+class TReportDefine;
 
 class TReportChartView : public QChartView {
   Q_OBJECT
@@ -22,6 +25,9 @@ class TReportChartView : public QChartView {
 
   // Removes every series and the title, then draws data; true when a chart was drawn.
   bool Draw(const TChartData& data);
+  // The chart of the report's result: the points are prepared off the window's
+  // thread, then drawn; Drawn tells whether there was a chart. A later call wins.
+  void DrawReport(const TReportDefine& report, std::shared_ptr<const ResultTable> table);
   bool IsDrawn() const { return data_.drawn; }
   const TChartData& Data() const { return data_; }
 
@@ -34,12 +40,16 @@ class TReportChartView : public QChartView {
   // The chart drawn alone into a picture of size (in logical pixels) at ratio.
   QImage RenderImage(QSize size = QSize(400, 200), qreal ratio = 2.0) const;
 
+ signals:
+  void Drawn(bool drawn);
+
  private:
   void ClearChart();
   void ShowMarks();
   void PlaceMarks();
 
   TChartData data_;
+  int drawings_ = 0;  // DrawReport calls so far; an older preparation is dropped
   TMarkStyle style_ = TMarkStyle::Percent;
   double total_ = 0;
   QList<QGraphicsSimpleTextItem*> marks_;  // line and bar marks; pie slices carry their own

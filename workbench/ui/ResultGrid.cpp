@@ -168,6 +168,24 @@ void TResultGrid::ApplyLook(const TGridLook& look) {
   UpdateFrozen();
 }
 
+void TResultGrid::Reset() {
+  model_->SortBy({});
+  view_->horizontalHeader()->setSortIndicatorShown(false);
+  model_->SetShowRowNumbers(false);
+  SetTable(nullptr);
+  view_->setFont(QApplication::font());
+  frozen_->setFont(QApplication::font());
+  view_->horizontalHeader()->setFont(QApplication::font());
+  view_->setPalette(QApplication::palette());
+  frozen_->setPalette(QApplication::palette());
+  view_->horizontalHeader()->setPalette(QApplication::palette());
+  view_->verticalHeader()->setDefaultSectionSize(22);
+  view_->horizontalHeader()->setMinimumHeight(0);
+  view_->horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
+  footer_->SetColour(QApplication::palette().color(QPalette::Button));
+  UpdateFrozen();
+}
+
 void TResultGrid::UpdateFooter() {
   const auto& summaries = model_->Summaries();
   QStringList texts;

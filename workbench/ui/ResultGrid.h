@@ -25,6 +25,9 @@ class TResultGrid : public QWidget {
   // Shows the table with widths from its titles and a sample of rows.
   void SetTable(std::shared_ptr<const scr::ResultTable> table);
   void ApplyLook(const TGridLook& look);
+  // A fresh grid in place of this one: no table, no sort keys, and the look of a
+  // grid that was never set up (fonts, colours, heights, frozen columns).
+  void Reset();
   // Sorting by a title click; with Ctrl the column becomes a further key.
   void SortByColumn(int column, bool addKey);
 

@@ -33,3 +33,14 @@ bool TServerSelectDialog::IsServerSelected(const QString& id) const {
     if (ListServer->item(i)->text() == id) return ListServer->item(i)->checkState() == Qt::Checked;
   return false;
 }
+
+void TServerSelectDialog::SetServers(const QStringList& ids) {
+  QStringList ticked;
+  for (int i = 0; i < ListServer->count(); ++i)
+    if (ListServer->item(i)->checkState() == Qt::Checked) ticked << ListServer->item(i)->text();
+  ListServer->clear();
+  for (const QString& id : ids) {
+    AddServer(id);
+    if (ticked.contains(id)) ListServer->item(ListServer->count() - 1)->setCheckState(Qt::Checked);
+  }
+}

@@ -10,6 +10,8 @@ class TServerSelectDialog : public QDialog {
   explicit TServerSelectDialog(QWidget* parent = nullptr);
 
   void AddServer(const QString& id);
+  // Lists exactly these ids in this order; an id listed before keeps its tick.
+  void SetServers(const QStringList& ids);
   // False for an id not in the list, else whether its box is ticked.
   bool IsServerSelected(const QString& id) const;
 

@@ -112,4 +112,4 @@ class WorkbookExportTest : public QObject {
 };
 
 QTEST_MAIN(WorkbookExportTest)
-#include "tst_workbookexport.moc"
+#include "tst_WorkbookSheetExport.moc"

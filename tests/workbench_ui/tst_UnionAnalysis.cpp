@@ -221,4 +221,4 @@ class UnionAnalysisTest : public QObject {
 };
 
 QTEST_MAIN(UnionAnalysisTest)
-#include "tst_unionanalysis.moc"
+#include "tst_UnionAnalysis.moc"

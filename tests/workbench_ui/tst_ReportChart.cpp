@@ -84,4 +84,4 @@ class ReportChartTest : public QObject {
 };
 
 QTEST_MAIN(ReportChartTest)
-#include "tst_reportchart.moc"
+#include "tst_ReportChart.moc"

@@ -1,0 +1,80 @@
+#include "workbench/core/ServerReportQuery.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "client/CodeDescription.h"
+#include "client/XmlQuery.h"
+#include "workbench/core/ServerInfo.h"
+
+namespace {
+
+// Owners of the runner's requests, apart from the query windows' numbers.
+std::atomic<uint64_t> nextOwner{uint64_t{1} << 48};
+
+scr::TQueryAnswer Send(TServerInfo& server, scr::TXmlQuery& query, scr::TReportRequest request,
+                       const std::string& sql) {
+  scr::TQueryAnswer answer;
+  if (!server.Bridge().IsConnected()) {
+    answer.code = scr::TXmlQuery::kNotConnected;
+    answer.error = scr::DescribeQueryCode(answer.code);
+    return answer;
+  }
+  query.Result().errorText.clear();
+  switch (request) {
+    case scr::TReportRequest::kSelect:
+      answer.code = query.Select(sql);
+      if (answer.code == 0) answer.table = std::move(query.ResultSet());
+      break;
+    case scr::TReportRequest::kSelectPackage:
+      answer.code = query.SelectPackage(sql);
+      if (answer.code == 0) answer.table = std::move(query.PackageSet());
+      break;
+    case scr::TReportRequest::kExecSql:
+      answer.code = query.ExecSql(sql);
+      break;
+  }
+  query.ResultSet().Reset();
+  query.PackageSet().Reset();
+  // An aborted wait leaves the stream out of step.
+  if (server.Bridge().AbortRequested()) server.Bridge().Disconnect();
+  if (answer.code != 0) {
+    const std::string& text = query.Result().errorText;
+    answer.error = text.empty() ? scr::DescribeQueryCode(answer.code) : text;
+  }
+  return answer;
+}
+
+}  // namespace
+
+TServerReportQuery::TServerReportQuery(std::shared_ptr<TServerInfo> server)
+    : server_(std::move(server)),
+      query_(std::make_shared<scr::TXmlQuery>(server_->Bridge())),
+      owner_(nextOwner++) {}
+
+TServerReportQuery::~TServerReportQuery() {
+  // What is still queued needs nobody to answer to; what runs ends by itself.
+  server_->Thread().DropQueued(owner_);
+}
+
+void TServerReportQuery::Request(scr::TReportRequest request, std::string sql, QObject* context,
+                                 Done done) {
+  QPointer<QObject> target(context);
+  server_->Thread().Post(owner_, [server = server_, query = query_, request, sql = std::move(sql),
+                                  target, done = std::move(done)]() mutable {
+    auto answer = std::make_shared<scr::TQueryAnswer>(Send(*server, *query, request, sql));
+    // Delivered through the application object: the context may go meanwhile.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, answer, done = std::move(done)] {
+          if (!target.isNull()) done(*answer);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TServerReportQuery::Cancel() {
+  server_->Thread().DropQueued(owner_);
+  server_->Thread().CancelRunning(owner_);
+}

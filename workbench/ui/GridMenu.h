@@ -1,0 +1,43 @@
+#pragma once
+// The context menu of the result grids outside the query windows (the union
+// analysis, the data explorer): 选择所有数据, 复制数据 and 选择区域另存为, each
+// acting on the grid the menu was opened on.
+#include <QMenu>
+#include <QPointer>
+
+#include "workbench/core/ExportCommands.h"
+#include "workbench/core/GridSnapshot.h"
+
+class TDesktopFace;
+class TResultGrid;
+
+namespace scr {
+
+class TGridMenu : public QMenu {
+  Q_OBJECT
+
+ public:
+  TGridMenu(TDesktopFace& face, QWidget* parent);
+
+  // Opens the menu on the grid's context-menu requests once it shows a result.
+  void Attach(TResultGrid* grid);
+
+  // The grid's visible columns in display order and its rows in its order;
+  // selectedOnly: the selected area (every row when nothing is selected).
+  static TGridSnapshot Snapshot(const TResultGrid& grid, bool selectedOnly);
+  // The snapshot as rows for a file writer.
+  static std::shared_ptr<const TExportSource> SourceOf(const TGridSnapshot& snapshot);
+  // The selected area to the clipboard as tab-separated text and as an HTML table.
+  static void CopySelection(const TResultGrid& grid);
+
+  QAction *n_selectAll, *n_copydata, *n_exportSelectData;
+
+ private:
+  void SaveSelection();
+
+  TDesktopFace& face_;
+  TExportCommands exports_;
+  QPointer<TResultGrid> grid_;  // the grid the menu was opened on last
+};
+
+}  // namespace scr

@@ -1,0 +1,92 @@
+#pragma once
+// The main window's way to the reports: the drop-downs of 执行报表, 执行命令 and
+// 批量分析 built from the report collection, the runs they start in the active
+// query window, 报表定义 behind the edit password and the password's change. Every
+// request goes out on the connection's request thread; the window's own requests
+// (opening the instance, the report's statements) show progress and can be
+// cancelled as the window's commands can.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "workbench/core/CommandRunner.h"
+#include "workbench/core/ExecuteFace.h"
+
+class TFrmStudioMain;
+class TStudioConfig;
+class QMenu;
+
+namespace scr {
+
+class TReportDefine;
+class TReportFramework;
+
+class TReportMenus : public QObject {
+  Q_OBJECT
+ public:
+  using Face = std::shared_ptr<TExecuteFace>;
+
+  // Shows the four report buttons of the window and wires them and 刷新 and
+  // 设置报表编辑密码 to the commands below.
+  TReportMenus(TFrmStudioMain& window, TStudioConfig& config);
+  ~TReportMenus() override;
+
+  // The runner with the reports of the scripts folder, created on first use.
+  TReportFramework& Framework();
+
+  // Fills the three drop-downs anew from the reports in memory.
+  void BuildReportMenus();
+  // 执行报表: the report's condition dialog, modally; its first row-returning
+  // statement is run in the active query window.
+  void RunReportItem(const std::string& reportid);
+  // 执行命令: the report's condition dialog stays open on top; each execute runs
+  // the whole script in the active query window (RunReportScript).
+  void OpenCommandItem(const std::string& reportid);
+  // The faces of 执行报表 and 执行命令: the report is chosen from the report list.
+  void SelectAndRun();
+  void SelectAndOpen();
+  // 批量分析: makes sure the runner has a connection, then hands over to the union
+  // analysis (BatchReady).
+  void RunBatchItem(const std::string& reportid, const QString& caption);
+  // Every statement of sql in order in the active query window: rows into the
+  // grid, other statements executed, the timing lines counted from the start.
+  void RunReportScript(const QString& sql);
+  // 报表定义: the report list in management mode once the edit password is given.
+  void ShowReportDefine();
+  // 工具 > 设置报表编辑密码.
+  void ChangeEditPassword();
+
+  QMenu* CommandMenu() const { return pmCommands_; }
+
+ signals:
+  // A run from a menu or the command dialog has ended (tests wait on it).
+  void RunFinished();
+  // A batch analysis item may proceed: the runner's query is on a connected server.
+  void BatchReady(const std::string& reportid, const QString& caption);
+
+ private:
+  struct ScriptRun;
+  // Steps shared by the report and command items: an instance chosen, a query
+  // window with a finished handshake, the runner on its connection and the
+  // instance open; then next with that window.
+  void StartOnActiveWindow(std::function<void(const Face& face)> next);
+  void RunReportSql(const Face& face, const QString& built);
+  void NextStatement(std::shared_ptr<ScriptRun> run);
+  void ShowReportResult(const Face& face, const std::shared_ptr<TReportDefine>& report,
+                        const TCommandOutcome& outcome, qint64 elapsedMs);
+  void ShowFailure(const Face& face, const QString& error);
+  QString WithUserId(const QString& sql) const;
+  void SetEditorText(const Face& face, const QString& text);
+  // The grid as new: no table, no sort keys, no display settings.
+  void RecreateGrid(const Face& face);
+  void EndScript(const std::shared_ptr<ScriptRun>& run);
+
+  TFrmStudioMain& window_;
+  TStudioConfig& config_;
+  std::unique_ptr<TReportFramework> framework_;
+  QMenu* pmCommands_;
+};
+
+}  // namespace scr
