@@ -14,7 +14,25 @@ namespace {
 
 bool Fail(std::string* reason, int error) {
   if (reason) *reason = std::strerror(error);
+  errno = error;
   return false;
+}
+
+// A program run by root (the manager, an install step) must not take the files of
+// the service's user away from it. The owner a file written now should have: that
+// of the file it replaces, else that of its folder; nothing when root needs no
+// change or is not the writer.
+std::optional<struct stat> OwnerToKeep(const std::filesystem::path& existing,
+                                       const std::filesystem::path& folder) {
+  if (::geteuid() != 0) return std::nullopt;
+  struct stat st {};
+  if (::stat(existing.c_str(), &st) != 0 && ::stat(folder.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_uid == 0 && st.st_gid == 0) return std::nullopt;
+  return st;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
 }  // namespace
@@ -60,6 +78,9 @@ bool ReplaceFileContent(const std::filesystem::path& file, std::string_view byte
     else
       done += static_cast<size_t>(n);
   }
+  if (const auto owner = OwnerToKeep(target, FolderOf(target));
+      error == 0 && owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0)
+    error = errno;
   if (error == 0 && (::fchmod(fd, finalMode) != 0 || ::fsync(fd) != 0)) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error = errno;
@@ -67,6 +88,12 @@ bool ReplaceFileContent(const std::filesystem::path& file, std::string_view byte
     ::unlink(tmp.c_str());
     return Fail(reason, error);
   }
+  return true;
+}
+
+bool GiveToFolderOwner(const std::filesystem::path& file, std::string* reason) {
+  const auto owner = OwnerToKeep(FolderOf(file), FolderOf(file));
+  if (owner && ::chown(file.c_str(), owner->st_uid, owner->st_gid) != 0) return Fail(reason, errno);
   return true;
 }
 

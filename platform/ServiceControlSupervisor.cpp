@@ -8,9 +8,13 @@
 namespace scr {
 
 ServiceControlSupervisor::ServiceControlSupervisor(const std::filesystem::path& servicePath)
-    : supervisor_(Supervisor::Options{servicePath / "scrivanesrv",
-                                      {"run", "--root", servicePath.string()},
-                                      DefaultPidFile(servicePath)}) {}
+    : supervisor_([&] {
+        Supervisor::Options options{servicePath / "scrivanesrv",
+                                    {"run", "--root", servicePath.string()},
+                                    DefaultPidFile(servicePath)};
+        options.runAs = ServiceAccount::Of(servicePath);
+        return options;
+      }()) {}
 
 bool ServiceControlSupervisor::WaitFor(bool running, int action) {
   ActionPolls polls = PollsOf(action);

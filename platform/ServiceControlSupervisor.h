@@ -9,6 +9,7 @@ class ServiceControlSupervisor : public ServiceControl {
  public:
   // The service installed in servicePath: "<servicePath>/scrivanesrv run --root
   // <servicePath>", so the service uses the folder (and pid file) this control watches.
+  // Started by root, it runs as the installation's account (ServiceAccount).
   explicit ServiceControlSupervisor(const std::filesystem::path& servicePath);
 
   bool ServiceAction(const std::string& name, int action) override;

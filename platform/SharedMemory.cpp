@@ -121,6 +121,15 @@ bool SharedMemory::OpenExisting(const std::string& slotName) {
   return true;
 }
 
+bool SharedMemory::ShareWith(uid_t uid, gid_t gid) {
+  if (view_ == nullptr) return false;
+  const int fd = shm_open(objectName_.c_str(), O_RDWR, 0);
+  if (fd < 0) return false;
+  const bool ok = fchown(fd, uid, gid) == 0;
+  close(fd);
+  return ok;
+}
+
 void SharedMemory::Release() {
   if (view_ != nullptr) {
     munmap(view_, kSize);

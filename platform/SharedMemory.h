@@ -12,6 +12,8 @@
 // Hand-over between processes: a writer fills bytes 1.. first and stores byte 0
 // last (release); a reader loads byte 0 (acquire) before copying and clears byte 0
 // only after it has copied the text. A text is therefore taken whole or not at all.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,6 +41,9 @@ class SharedMemory {
   bool OpenExisting(const std::string& slotName);
   // Unmaps; a section this object created is removed from the system as well.
   void Release();
+  // Gives the open section to another account (its mode stays 0660), so that a
+  // section made by root can be used by a service that runs as that account.
+  bool ShareWith(uid_t uid, gid_t gid);
 
   bool HasView() const { return view_ != nullptr; }
   const std::string& SlotName() const { return slotName_; }

@@ -1,7 +1,9 @@
 #include "platform/Supervisor.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,21 @@ std::string ReadReadiness(int fd, int timeoutMs, bool& timedOut) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// The account's groups: its own and those that list it by name.
+std::vector<gid_t> GroupsOf(const ServiceAccount& account) {
+  std::vector<gid_t> groups{account.gid};
+  const passwd* user = ::getpwuid(account.uid);
+  if (user == nullptr) return groups;
+  int count = 32;
+  groups.resize(size_t(count));
+  if (::getgrouplist(user->pw_name, account.gid, groups.data(), &count) < 0) {
+    groups.resize(size_t(count));
+    ::getgrouplist(user->pw_name, account.gid, groups.data(), &count);
+  }
+  groups.resize(size_t(count));
+  return groups;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultPidFile(const std::filesystem::path& servicePath) {
@@ -104,6 +121,11 @@ bool Supervisor::Start(std::string& message) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string execFailed = "FAIL cannot run " + options_.program.string() + "\n";
+  std::vector<gid_t> groups;
+  if (options_.runAs) groups = GroupsOf(*options_.runAs);
+  const std::string switchFailed = "FAIL cannot run as user " +
+                                   (options_.runAs ? std::to_string(options_.runAs->uid) : "") +
+                                   "\n";
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -130,6 +152,12 @@ bool Supervisor::Start(std::string& message) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options_.runAs &&
+        (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(options_.runAs->gid) != 0 ||
+         ::setuid(options_.runAs->uid) != 0)) {
+      (void)!::write(pipeFds[1], switchFailed.data(), switchFailed.size());
+      _exit(127);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     (void)!::write(pipeFds[1], execFailed.data(), execFailed.size());
     _exit(127);

@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/ServiceAccount.h"
+
 namespace scr {
 
 class Supervisor {
  public:
   struct Options {
-    std::filesystem::path program;     // the service program
-    std::vector<std::string> runArgs;  // arguments that make it run in the foreground
-    std::filesystem::path pidFile;     // the file the running program holds
-    int readyTimeoutMs = 30000;        // start: wait for readiness at most this long
-    int stopTimeoutMs = 30000;         // stop: wait for the end at most this long
-    int pollMs = 200;                  // stop: one poll of the pid file
+    std::filesystem::path program;        // the service program
+    std::vector<std::string> runArgs;     // arguments that make it run in the foreground
+    std::filesystem::path pidFile;        // the file the running program holds
+    int readyTimeoutMs = 30000;           // start: wait for readiness at most this long
+    int stopTimeoutMs = 30000;            // stop: wait for the end at most this long
+    int pollMs = 200;                     // stop: one poll of the pid file
+    std::optional<ServiceAccount> runAs;  // start: the account the program runs as
   };
 
   explicit Supervisor(Options options) : options_(std::move(options)) {}

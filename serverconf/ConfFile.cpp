@@ -1,14 +1,12 @@
 #include "serverconf/ConfFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "common/TextCodec.h"
+#include "platform/FileContent.h"
 
 namespace scr::conffile {
 
@@ -35,23 +33,8 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& f
 }
 
 bool WriteFile(const std::filesystem::path& file, std::string_view bytes, bool secret) {
-  const mode_t mode = secret ? 0600 : 0644;
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  if (secret) fchmod(fd, 0600);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  return ok;
+  return ReplaceFileContent(file, bytes, nullptr,
+                            secret ? std::optional<mode_t>(0600) : std::nullopt);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

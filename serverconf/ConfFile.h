@@ -18,8 +18,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& f
 // The whole file; nullopt when it cannot be opened.
 std::optional<std::string> ReadAll(const std::filesystem::path& file);
 
-// Replaces the file's content. Files holding secrets are created with mode 0600,
-// and an existing one is narrowed to it. False on any failure.
+// Replaces the file's content through a temporary file and a rename. Files holding
+// secrets get mode 0600; others keep their mode (0644 when new). False on any
+// failure, the reason in errno.
 bool WriteFile(const std::filesystem::path& file, std::string_view bytes, bool secret);
 
 // Lines each followed by CR LF.

@@ -20,6 +20,7 @@ class TInstanceInfoHandler {
   // Creates (or opens) the status slot; throws as TSharedMemoryServer does.
   void Open();
   void Close() { slot_.Release(); }
+  bool ShareWith(const ServiceAccount& account) { return slot_.ShareWith(account); }
 
   // Takes the text of the status slot, when there is one, and applies it. False
   // when the slot was empty (the rows are unchanged).

@@ -3,6 +3,7 @@
 // service puts into it. Texts are UTF-8 here and GB18030 in the slot.
 #include <string>
 
+#include "platform/ServiceAccount.h"
 #include "platform/SharedMemory.h"
 
 namespace scr {
@@ -14,6 +15,10 @@ class TSharedMemoryServer {
   // ("CreateFileMapping failed with error code N", "MapViewOfFile failed ...").
   void OpenOrCreate(const std::string& slotName);
   void Release() { memory_.Release(); }
+  // Lets the service's account use a slot that root created.
+  bool ShareWith(const ServiceAccount& account) {
+    return memory_.ShareWith(account.uid, account.gid);
+  }
   bool HasView() const { return memory_.HasView(); }
   const std::string& SlotName() const { return memory_.SlotName(); }
 

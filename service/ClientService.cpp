@@ -193,8 +193,6 @@ bool TClientService::ReceiveAndAnswer() {
   }
   slot_.completedPackage = true;
   ++requestCounter_;
-  if (dispatcher_->HandshakeDone() && slotMessage_)
-    slotMessage_->SetInstance(dispatcher_->InstanceName());
   bool processed = true;
   try {
     Answer(text);
@@ -206,7 +204,11 @@ bool TClientService::ReceiveAndAnswer() {
     std::lock_guard lock(token_.Lock());
     slot_.requestCount = requestCounter_;
   }
-  if (slotMessage_) slotMessage_->SetRequestCount(requestCounter_);
+  if (slotMessage_) {
+    slotMessage_->SetRequestCount(requestCounter_);
+    // After the request, so the row names an instance from its opening on.
+    if (dispatcher_->HandshakeDone()) slotMessage_->SetInstance(dispatcher_->InstanceName());
+  }
   const std::string localId = dispatcher_->LocalId();
   bool changed = false;
   {

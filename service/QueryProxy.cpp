@@ -350,7 +350,8 @@ bool TQueryProxy::OpenInstance(const std::string& name, const std::string& user,
   instance_ = instance;
   ChooseArchiveRoot(*instance);
   BuildSchemeTrees(*instance);
-  if (status_) status_->SetInstance(instance->name);
+  // The main message is shared by every connection: the worker names the instance
+  // in its own slot's row instead.
   return true;
 }
 

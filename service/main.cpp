@@ -55,6 +55,7 @@ scr::Supervisor MakeSupervisor(const std::string& servicePath,
     options.runArgs.push_back(*port);
   }
   options.pidFile = scr::DefaultPidFile(servicePath);
+  options.runAs = scr::ServiceAccount::Of(servicePath);
   return scr::Supervisor(options);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/FileContent.h"
 #include "serverconf/Instance.h"
 #include "serverconf/InstanceConnection.h"
 #include "serverconf/SlnDatabase.h"
@@ -69,10 +70,15 @@ bool TDbWorker::IsCancelled(int id) {
 
 TDbWorker::Answer TDbWorker::Connect(const DbJob& job) {
   if (job.createFile) {
-    std::ofstream create(DatabaseFile(job.database), std::ios::app);
-    if (!create)
-      return {false, WithReason(kConnectFailed,
-                                "无法创建数据库文件: " + DatabaseFile(job.database).string())};
+    const std::filesystem::path file = DatabaseFile(job.database);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    std::ofstream create(file, std::ios::app);
+    std::string reason;
+    // Created by root, the file still belongs to the service that will write it.
+    if (!create || (!existed && !GiveToFolderOwner(file, &reason)))
+      return {false, WithReason(kConnectFailed, "无法创建数据库文件: " + file.string() +
+                                                    (reason.empty() ? "" : " (" + reason + ")"))};
   }
   module_.SetConnectTimeout(connectTimeout_);
   if (module_.Connect(job.dbKind, job.server, job.database, job.user, job.password,

@@ -9,6 +9,7 @@
 #include "manager/core/InstanceCopy.h"
 #include "manager/core/ServiceCtrl.h"
 #include "manager/core/WorkerTableModel.h"
+#include "platform/ServiceAccount.h"
 #include "serverconf/BroadMessageHandler.h"
 #include "serverconf/ConfFile.h"
 #include "serverconf/RegRecord.h"
@@ -36,6 +37,12 @@ TQBFramework::TQBFramework(const std::string& servicePath, std::unique_ptr<TServ
       timings_(timings) {
   consoleSlot_.OpenOrCreate(TBroadMessageHandler::kMainSlotName);
   workerRows_.Open();
+  // Run by root, the manager makes the slots for a service that runs as the
+  // installation's account.
+  if (const auto account = ServiceAccount::Of(folders_.root)) {
+    consoleSlot_.ShareWith(*account);
+    workerRows_.ShareWith(*account);
+  }
   workerTable_ = std::make_unique<TWorkerTableModel>(workerRows_);
   db_ = std::make_unique<TDbWorker>(folders_.instances);
   instances_.SetFolder(folders_.instances);

@@ -1,8 +1,12 @@
 // The service control the manager uses, through the supervisor back end (the unit
 // is not installed here): start, stop, pause, continue and the running state.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ServiceControl.h"
+#include "platform/ServicePidFile.h"
+#include "platform/Supervisor.h"
 #include "service_Support.h"
 
 namespace scr::test {
@@ -44,6 +48,29 @@ TEST(ServiceControlTest, AStartThatFailsLeavesTheServiceStoppedWithItsReason) {
   EXPECT_FALSE(control->IsRunning(kServiceName));
   EXPECT_NE(control->LastError().find("Address already in use"), std::string::npos)
       << control->LastError();
+}
+
+// An administrator (root) starts the service of an installation that belongs to
+// another account: the service runs as that account, so its files stay that
+// account's.
+TEST(ServiceControlTest, StartedByRootTheServiceRunsAsTheAccountOfItsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kAccount = 65534;
+  StagedService service;
+  service.WriteConf();
+  ASSERT_EQ(::chown(service.Root().c_str(), kAccount, kAccount), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(service.Root()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kAccount, kAccount), 0) << entry.path();
+  auto control = MakeServiceControl(service.Bin());
+  ASSERT_TRUE(control->ServiceAction(kServiceName, kActionStart));
+  ASSERT_TRUE(control->IsRunning(kServiceName)) << control->LastError();
+  const auto pid = ServicePidFile::RunningPid(DefaultPidFile(service.Bin()));
+  ASSERT_TRUE(pid.has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(*pid)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kAccount);
+  EXPECT_TRUE(control->ServiceAction(kServiceName, kActionStop));
+  EXPECT_FALSE(control->IsRunning(kServiceName));
 }
 
 TEST(ServiceControlTest, NoServiceProgramAnswersFalse) {

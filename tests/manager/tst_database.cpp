@@ -1,6 +1,9 @@
 // The database buttons of the instance dialog on real databases: a SQLite file (made
 // on request) and a fresh PostgreSQL database; connection test, document tables,
 // scheme rows, failure reasons, and a connect that never gets an answer.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include "ManagerFixture.h"
@@ -77,9 +80,17 @@ void DatabaseTest::sqliteFileIsCreatedOnlyOnYes() {
   QCOMPARE(h.prompts.questions, QStringList{QStringLiteral("数据库文件不存在，是否创建？")});
   QVERIFY(!h.dialog->Busy());
   QVERIFY(!fs::exists(h.tree.Instances() / "docs.db"));
+  // The administrator as root on the folder of the service's user: the file made for
+  // the service stays writable by it.
+  constexpr uid_t kService = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) QCOMPARE(::chown(h.tree.Instances().c_str(), kService, kService), 0);
 
   QCOMPARE(h.Press(&TInstanceDialog::btnConnectDBClick), QStringLiteral("连接数据库成功!"));
   QVERIFY(fs::exists(h.tree.Instances() / "docs.db"));
+  struct stat st {};
+  QCOMPARE(::stat((h.tree.Instances() / "docs.db").c_str(), &st), 0);
+  if (root) QCOMPARE(st.st_uid, kService);
   QCOMPARE(h.Press(&TInstanceDialog::btnCreateDBTablesClick), QStringLiteral("创建表信息成功!"));
   QCOMPARE(h.Press(&TInstanceDialog::btnCreateDBTablesClick),
            QStringLiteral("数据库档案表已经创建!"));

@@ -106,9 +106,9 @@ void EndToEndTest::startWatchStopAndConfigure() {
       InOrder(ConsoleOf(f), {QStringLiteral("开始启动服务..."), QStringLiteral("启动服务完成.")}),
       10000);
 
-  // Clients held open on their standard input show as running rows. (The service
-  // names a connection's instance in its row from the request after the opening on;
-  // qbsql reading a pipe sends its statements only at the end of its input.)
+  // Clients held open on their standard input show as running rows with their
+  // instance (qbsql reading a pipe sends its statements only at the end of its input,
+  // so the opening is their last request).
   const QStringList args{"-h", "127.0.0.1", "-p", QString::number(service.Port()),
                          "-i", "demo",      "-q"};
   std::vector<std::unique_ptr<QProcess>> clients;
@@ -119,13 +119,21 @@ void EndToEndTest::startWatchStopAndConfigure() {
     client->write("select count(*) from t;\n");
     clients.push_back(std::move(client));
   }
-  if (!QTest::qWaitFor([&] { return CountRows(f, QStringLiteral("运行")) == 3; }, 15000)) {
+  const auto runningOnDemo = [&] {
+    int count = 0;
+    for (const Row& row : Rows(f))
+      count += row.state == QStringLiteral("运行") && row.instance == QStringLiteral("demo");
+    return count;
+  };
+  if (!QTest::qWaitFor([&] { return runningOnDemo() == 3; }, 15000)) {
     for (const Row& row : Rows(f))
       qWarning() << row.name << row.state << row.end << row.requests << row.instance;
     QFAIL("the clients do not show as running rows");
   }
+  const QString mainName = QString::fromLatin1("[{20AC5A99-2355-4C28-9D68-7937A741799A}]");
   for (const Row& row : Rows(f)) {
     if (row.state == QStringLiteral("运行")) QVERIFY(row.requests.toInt() >= 1);
+    if (row.name == mainName) QCOMPARE(row.instance, QString());
   }
   for (auto& client : clients) {
     client->closeWriteChannel();
@@ -137,7 +145,6 @@ void EndToEndTest::startWatchStopAndConfigure() {
     resting += row.state == QStringLiteral("休眠") && !row.end.isEmpty();
   QVERIFY(resting >= 3);
   // The service's own row never runs.
-  const QString mainName = QString::fromLatin1("[{20AC5A99-2355-4C28-9D68-7937A741799A}]");
   for (const Row& row : Rows(f)) {
     if (row.name == mainName) QCOMPARE(row.state, QStringLiteral("休眠"));
   }

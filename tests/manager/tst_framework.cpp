@@ -1,6 +1,9 @@
 // The manager's framework driven through a scripted view and a fake service control:
 // service commands and their console lines, start-up, the live console while an
 // action runs, tree selection, instance and account flows, the worker table.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include "ManagerFixture.h"
@@ -87,6 +90,7 @@ class FrameworkTest : public QObject {
   void accountFlows();
   void workerRowsInOrderWithStateTexts();
   void consoleKeepsAtMost500Lines();
+  void slotsMadeByRootAreTheServiceAccounts();
 };
 
 void FrameworkTest::serviceCommands_data() {
@@ -435,6 +439,24 @@ void FrameworkTest::consoleKeepsAtMost500Lines() {
   QCOMPARE(log.Count(), 500);
   QCOMPARE(log.Line(0), QStringLiteral("1"));
   QCOMPARE(log.Line(499), QStringLiteral("500"));
+}
+
+// The administrator runs the manager as root; the service runs as the account that
+// owns its folder and must still open the slots.
+void FrameworkTest::slotsMadeByRootAreTheServiceAccounts() {
+  if (::geteuid() != 0) QSKIP("needs root");
+  constexpr uid_t kService = 65534;
+  Harness h;
+  QCOMPARE(::chown(h.tree.Bin().c_str(), kService, kService), 0);
+  h.Make();
+  for (const char* slot :
+       {TBroadMessageHandler::kMainSlotName, TBroadMessageHandler::kStatusSlotName}) {
+    struct stat st {};
+    const std::string object = "/dev/shm" + SharedMemory::ObjectName(slot);
+    QCOMPARE(::stat(object.c_str(), &st), 0);
+    QCOMPARE(st.st_uid, kService);
+    QCOMPARE(st.st_mode & 0777, 0660u);
+  }
 }
 
 QTEST_MAIN(FrameworkTest)

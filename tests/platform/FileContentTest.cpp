@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "tests/platform/TempDir.h"
 
@@ -34,11 +37,46 @@ TEST(FileContent, ReplaceKeepsModeAndLinkAndLeavesNoTemporaryFile) {
             3);
 }
 
+// A program run by root must leave the service user's files to that user.
+TEST(FileContent, WrittenByRootAFileKeepsItsOwnerAndANewOneTakesItsFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* what;
+    bool folderOther;  // the folder belongs to the other user
+    bool fileOther;    // an existing file belongs to the other user
+    uid_t owner;       // owner after the write
+  } cases[] = {
+      {"existing file of the other user", false, true, kOther},
+      {"new file in the other user's folder", true, false, kOther},
+      {"new file in root's folder", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const auto folder = dir / "users";
+    std::filesystem::create_directory(folder);
+    if (c.folderOther) ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+    const auto target = folder / "alice.xml";
+    if (c.fileOther) {
+      test::WriteBytes(target, "old");
+      ASSERT_EQ(::chown(target.c_str(), kOther, kOther), 0);
+    }
+    ASSERT_TRUE(ReplaceFileContent(target, "new", nullptr, 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.owner);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
 TEST(FileContent, FailuresGiveTheReason) {
   test::TempDir dir;
   std::string reason;
   EXPECT_FALSE(ReplaceFileContent(dir / "no" / "such.xml", "x", &reason));
   EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(errno, ENOENT);
   reason.clear();
   EXPECT_FALSE(ReadFileContent(dir / "missing.xml", &reason));
   EXPECT_FALSE(reason.empty());

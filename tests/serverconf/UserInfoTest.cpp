@@ -130,6 +130,35 @@ TEST(UserInfoTest, AddAndDeleteKeepTheListInStep) {
   EXPECT_EQ(users.Count(), 3);
 }
 
+// The manager run as root on a folder of the service's user: accounts and the list
+// stay readable by the service.
+TEST(UserInfoTest, SavedByRootTheFilesBelongToTheUsersFolderOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kService = 65534;
+  test::TempDir dir;
+  const auto folder = dir.CopyFixture("users");
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    ASSERT_EQ(::chown(entry.path().c_str(), kService, kService), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kService, kService), 0);
+  TUserInfoCollection users;
+  ASSERT_TRUE(users.Load(folder));
+  auto dave = std::make_unique<TUserInfo>();
+  dave->userName = "dave";
+  dave->password = "pw";
+  ASSERT_TRUE(dave->Save(folder));
+  ASSERT_TRUE(users.Add(std::move(dave)));
+  ASSERT_TRUE(users.Find("alice")->Save());
+  ASSERT_TRUE(users.SaveList());
+  for (const char* name : {"dave.xml", "alice.xml", "users.ini"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kService);
+  }
+  EXPECT_EQ(test::FileMode(folder / "dave.xml"), 0600u);
+  EXPECT_EQ(test::FileMode(folder / "alice.xml"), 0600u);
+}
+
 TEST(UserInfoTest, MissingListGivesAnEmptyCollection) {
   test::TempDir dir;
   TUserInfoHandler handler;

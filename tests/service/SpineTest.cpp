@@ -150,14 +150,15 @@ TEST_F(SpineTest, SlotStatusFollowsTheClient) {
   auto client = Connected();
   ASSERT_EQ(client->Ask("HELLO carol"), "OK");
   ASSERT_EQ(client->Ask("OPEN stock"), "OK");
-  ASSERT_EQ(client->Ask("PING"), "ECHO PING");
   auto slot = handler_.FindMessage("1");
   ASSERT_NE(slot, nullptr);
-  // The worker records a request after its answer went out.
-  EXPECT_TRUE(WaitUntil([&] { return slot->RequestCount() == 3; }));
+  // The worker records a request after its answer went out; the opening itself
+  // already names the instance in the slot's row, and only there.
+  EXPECT_TRUE(WaitUntil([&] { return slot->Instance() == "stock"; }));
+  EXPECT_EQ(slot->RequestCount(), 2);
   EXPECT_EQ(slot->State(), 1);
-  EXPECT_EQ(slot->Instance(), "stock");
   EXPECT_EQ(slot->StatusLine().substr(0, 4), "1;1;");
+  EXPECT_EQ(mainMessage_->Instance(), "");
   EXPECT_NE(mainMessage_->StatusLine().find(";300000"), std::string::npos);
 
   ASSERT_EQ(client->Ask("BYE"), "BYE");

@@ -123,7 +123,8 @@ TEST_P(QueryDispatchTest, OpenInstanceWithLogon) {
       EXPECT_EQ(r.errorCode, 0);
       EXPECT_EQ(fx_.Executor().CurrentUser(), "alice");
       EXPECT_EQ(fx_.Query().InstanceName(), "secure");
-      EXPECT_EQ(fx_.MainMessage().Instance(), "secure");
+      // The main message is every connection's: the worker's own row names the instance.
+      EXPECT_EQ(fx_.MainMessage().Instance(), "");
       EXPECT_EQ(fx_.Send("SELECT", "select name from {T}item where id = 1").resultCode, "SUCCESS");
     } else {
       EXPECT_EQ(r.resultCode, "FAIL");

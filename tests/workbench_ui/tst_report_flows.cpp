@@ -8,20 +8,23 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "StudioStage.h"
+#include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/ReportDefineCollection.h"
+#include "workbench/ui/FrmReport.h"
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
@@ -31,6 +34,8 @@
 #include "workbench/ui/UIJunction.h"
 
 using namespace scr;
+using test::Fill;
+using test::Press;
 
 namespace {
 
@@ -86,6 +91,8 @@ void StageReports(const std::filesystem::path& folder) {
 
   reports.AddReport(Report("broken", "坏报表", "select * from 没有这张表"));
   reports.AddReport(Report("norows", "只改不查", "update 订单 set 金额 = 1 where 1 = 0"));
+  // Its long-running script depends on the database: the test sets it.
+  reports.AddReport(Report("slow", "慢报表", "select 1"));
 
   auto maintain = Report("maintain", "订单维护",
                          "update 订单 set 金额 = 9 where 编号 = :no\r\ngo\r\ngo\r\n"
@@ -98,23 +105,27 @@ void StageReports(const std::filesystem::path& folder) {
   reports.AddReport(maintain);
 
   std::string error;
-  QVERIFY2(reports.SaveReports(&error) && reports.SaveGroups(&error) &&
-               reports.SaveGroupNames(&error),
-           error.c_str());
+  QVERIFY2(
+      reports.SaveReports(&error) && reports.SaveGroups(&error) && reports.SaveGroupNames(&error),
+      error.c_str());
 }
 
-// Runs act on the condition dialog once its lists are in.
-void WhenDialogReady(std::function<void(TReportConditionDialog*)> act) {
-  test::OnNextModal([act](QWidget* modal) {
-    auto* dialog = qobject_cast<TReportConditionDialog*>(modal);
-    QVERIFY(dialog != nullptr);
-    // A failed check leaves the dialog: it is closed, so the run ends.
-    const auto close = qScopeGuard([dialog] {
-      if (dialog->isVisible()) dialog->reject();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->ExecuteButton()->isEnabled(), 30000);
-    act(dialog);
-  });
+// Runs act on the condition dialog once its lists are in; previous: the modal
+// window open before it.
+void WhenDialogReady(std::function<void(TReportConditionDialog*)> act,
+                     QWidget* previous = nullptr) {
+  test::OnNextModal(
+      [act](QWidget* modal) {
+        auto* dialog = qobject_cast<TReportConditionDialog*>(modal);
+        QVERIFY(dialog != nullptr);
+        // A failed check leaves the dialog: it is closed, so the run ends.
+        const auto close = qScopeGuard([dialog] {
+          if (dialog->isVisible()) dialog->reject();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->ExecuteButton()->isEnabled(), 30000);
+        act(dialog);
+      },
+      previous);
 }
 
 QAction* Item(QMenu* menu, const QString& reportid) {
@@ -211,7 +222,7 @@ class ReportFlows : public QObject {
   void menusFollowTheReports() {
     STAGE(flow);
     QCOMPARE(Captions(flow.window->pmReports),
-             QStringList({"销售[订单查询]", "客户代码", "坏报表", "只改不查"}));
+             QStringList({"销售[订单查询]", "客户代码", "坏报表", "只改不查", "慢报表"}));
     QCOMPARE(Captions(flow.Menus().CommandMenu()), QStringList({"订单维护"}));
     QVERIFY(flow.window->pmBatch->actions().isEmpty());
     for (QAction* button : {flow.window->btnRunReport, flow.window->btnCommand,
@@ -223,7 +234,8 @@ class ReportFlows : public QObject {
     reports.FindReport("broken")->batvisible = true;
     reports.FindReport("orders")->findvisible = false;
     flow.window->BtnRefresh->trigger();
-    QCOMPARE(Captions(flow.window->pmReports), QStringList({"客户代码", "坏报表", "只改不查"}));
+    QCOMPARE(Captions(flow.window->pmReports),
+             QStringList({"客户代码", "坏报表", "只改不查", "慢报表"}));
     QCOMPARE(Captions(flow.window->pmBatch), QStringList({"坏报表"}));
   }
 
@@ -244,9 +256,11 @@ class ReportFlows : public QObject {
           << postgres << "byname" << QStringList{"O'Brien"} << "C2"
           << QStringLiteral("执行命令成功，用时");
       QTest::newRow(QByteArray(b).append("failing statement"))
-          << postgres << "broken" << QStringList{} << "" << "Execute command occur error!";
+          << postgres << "broken" << QStringList{} << ""
+          << "Execute command occur error!";
       QTest::newRow(QByteArray(b).append("no select"))
-          << postgres << "norows" << QStringList{} << "" << QStringLiteral("报表脚本中没有查询语句!");
+          << postgres << "norows" << QStringList{} << ""
+          << QStringLiteral("报表脚本中没有查询语句!");
     }
   }
   void reportItems() {
@@ -262,7 +276,8 @@ class ReportFlows : public QObject {
         const QString text = typed.value(index.toInt());
         if (auto* box = qobject_cast<QComboBox*>(control)) {
           box->setCurrentIndex(box->findText(text));
-        } else if (auto* edit = control->findChild<QLineEdit*>(); edit || qobject_cast<QLineEdit*>(control)) {
+        } else if (auto* edit = control->findChild<QLineEdit*>();
+                   edit || qobject_cast<QLineEdit*>(control)) {
           QLineEdit* line = edit ? edit : qobject_cast<QLineEdit*>(control);
           line->clear();
           QTest::keyClicks(line, text);
@@ -284,9 +299,12 @@ class ReportFlows : public QObject {
     QCOMPARE(flow.window->PageCommand->tabText(0),
              QStringLiteral("svc:demo:") + caption + QStringLiteral("-查询"));
     QCOMPARE(flow.Active()->Face()->displaySettings->reportid, reportid.toStdString());
-    if (reportid == "orders")
+    if (reportid == "orders") {
       QCOMPARE(flow.Active()->grid->Model()->headerData(2, Qt::Horizontal).toString(),
                QStringLiteral("金额合计"));
+      QCOMPARE(flow.Active()->Face()->conditionSummary,
+               QStringLiteral(" 开始日期:2024-01-01 客户:上海分公司"));
+    }
   }
 
   void lookupFromTheDatabase_data() { Backends(); }
@@ -319,7 +337,8 @@ class ReportFlows : public QObject {
     QVERIFY(item != nullptr);
     item->trigger();
     TReportFramework& runner = flow.Menus().Framework();
-    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(),
+                             30000);
     TReportConditionDialog* dialog = runner.ConditionDialog();
     QVERIFY(!dialog->isModal());
 
@@ -333,9 +352,11 @@ class ReportFlows : public QObject {
     // and the failing update's message box.
     const QStringList lines = flow.Messages().split('\n');
     QCOMPARE(lines.size(), 2);
-    for (const QString& line : lines) QVERIFY2(line.startsWith(QStringLiteral("执行命令成功，用时")), qPrintable(line));
+    for (const QString& line : lines)
+      QVERIFY2(line.startsWith(QStringLiteral("执行命令成功，用时")), qPrintable(line));
     QCOMPARE(flow.desktop.messages.size(), 1);
-    QVERIFY(flow.desktop.messages.front().startsWith(QStringLiteral("命令执行错误，具体错误信息为: ")));
+    QVERIFY(
+        flow.desktop.messages.front().startsWith(QStringLiteral("命令执行错误，具体错误信息为: ")));
     QCOMPARE(flow.Cell(0, 1).toDouble(), 9.0);
     QCOMPARE(flow.Active()->editor->toPlainText(),
              QStringLiteral("select 编号, 金额 from 订单 where 编号 = 1"));
@@ -347,6 +368,97 @@ class ReportFlows : public QObject {
     dialog->CloseForm();
     QVERIFY(after.wait(30000));
     QCOMPARE(flow.Scalar("select 内容 from 日志"), QStringLiteral("维护完成"));
+  }
+
+  // The face of 执行报表: the report is chosen from the list, then runs as its item.
+  void faceClickChoosesFromTheList_data() { Backends(); }
+  void faceClickChoosesFromTheList() {
+    STAGE(flow);
+    test::OnNextModal([](QWidget* list) {
+      auto* frm = qobject_cast<TfrmReport*>(list);
+      QVERIFY(frm != nullptr);
+      for (int row = 0; row < frm->List()->rowCount(); ++row)
+        if (frm->List()->item(row, 0)->text() == "byname") frm->List()->selectRow(row);
+      WhenDialogReady(
+          [](TReportConditionDialog* dialog) {
+            QLineEdit* edit = dialog->ControlArea()->findChild<QLineEdit*>();
+            edit->setText(QString::fromUtf8("张三"));
+            dialog->ExecuteButton()->click();
+          },
+          list);
+      Press(frm, QStringLiteral("选择(&S)"));
+    });
+    QSignalSpy finished(&flow.Menus(), &TReportMenus::RunFinished);
+    flow.window->btnRunReport->trigger();
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(flow.Cell(0, 0), QString("C1"));
+  }
+
+  // A report's statement is the window's own request: 取消 ends it and the window
+  // can run again.
+  void cancelAReportRun_data() { Backends(); }
+  void cancelAReportRun() {
+    STAGE(flow);
+    TReportDefine& slow = *flow.Menus().Framework().Reports().FindReport("slow");
+    slow.script = postgres ? "select pg_sleep(60)"
+                           : "select count(*) from (with recursive c(x) as (select 1 union all "
+                             "select x + 1 from c where x < 1000000000) select x from c)";
+    QSignalSpy finished(&flow.Menus(), &TReportMenus::RunFinished);
+    WhenDialogReady([](TReportConditionDialog* dialog) { dialog->ExecuteButton()->click(); });
+    Item(flow.window->pmReports, "slow")->trigger();
+    const auto face = flow.Active()->Face();
+    QTRY_VERIFY_WITH_TIMEOUT(face->server->Thread().IsRunning(face->id), 30000);
+    QVERIFY(!flow.Active()->grid->isEnabled());
+    flow.window->Handler().CancelActive();
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(flow.Messages().contains(QStringLiteral("命令已取消")), qPrintable(flow.Messages()));
+    QVERIFY(flow.Active()->grid->isEnabled());
+    QVERIFY(!face->busy);
+  }
+
+  // 报表定义 asks for the edit password; 设置报表编辑密码 changes it, and a later
+  // save of the configuration keeps the new one.
+  void designerBehindThePassword_data() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+  }
+  void designerBehindThePassword() {
+    STAGE(flow);
+    test::OnNextModal([](QWidget* dialog) {
+      Fill(dialog, "edtOriginal", "");
+      Fill(dialog, "edtNew", "pw");
+      Fill(dialog, "edtRepeat", "pw");
+      Press(dialog, QStringLiteral("确定(&O)"));
+    });
+    QVERIFY(flow.window->n_reportPassword->isEnabled());
+    flow.window->n_reportPassword->trigger();
+    QCOMPARE(flow.config->ReportPassword(), QString("pw"));
+    QVERIFY(flow.config->Save());
+    QCOMPARE(TStudioConfig(flow.stage.ConfigFile()).ReportPassword(), QString("pw"));
+
+    int listed = 0;
+    test::OnNextModal([](QWidget* dialog) {
+      Fill(dialog, "edtPassword", "wrong");
+      Press(dialog, QStringLiteral("确定(&O)"));
+    });
+    flow.window->btnReportDefine->trigger();
+    QCOMPARE(flow.desktop.messages, QStringList{QStringLiteral("您输入的密码不正确!")});
+
+    // The list closes: the menus follow what changed meanwhile.
+    flow.Menus().Framework().Reports().FindReport("broken")->findvisible = false;
+    test::OnNextModal([&listed](QWidget* dialog) {
+      Fill(dialog, "edtPassword", "pw");
+      test::OnNextModal(
+          [&listed](QWidget* list) {
+            listed += qobject_cast<TfrmReport*>(list) != nullptr;
+            list->close();
+          },
+          dialog);
+      Press(dialog, QStringLiteral("确定(&O)"));
+    });
+    flow.window->btnReportDefine->trigger();
+    QCOMPARE(listed, 1);
+    QVERIFY(Item(flow.window->pmReports, "broken") == nullptr);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "tests/workbench_ui/Screenshot.h"
@@ -14,26 +15,8 @@
 #include "workbench/ui/EditPasswordCommands.h"
 
 using namespace scr;
-
-namespace {
-
-void Fill(QWidget* dialog, const char* name, const QString& text) {
-  auto* box = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-  QVERIFY(box != nullptr);
-  box->setText(text);
-}
-
-void Press(QWidget* dialog, const QString& caption) {
-  for (auto* button : dialog->findChildren<QPushButton*>()) {
-    if (button->text() == caption) {
-      button->click();
-      return;
-    }
-  }
-  QFAIL("button not found");
-}
-
-}  // namespace
+using test::Fill;
+using test::Press;
 
 class ReportPasswordTest : public QObject {
   Q_OBJECT

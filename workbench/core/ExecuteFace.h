@@ -29,6 +29,8 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  // The condition values of the report run whose result the grid shows.
+  QString conditionSummary;
   bool busy = false;
 
   // The instance is open on the current connection under the given name.

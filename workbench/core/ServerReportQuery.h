@@ -19,8 +19,7 @@ class TServerReportQuery : public scr::TReportQuery {
   explicit TServerReportQuery(std::shared_ptr<TServerInfo> server);
   ~TServerReportQuery() override;
 
-  void Request(scr::TReportRequest request, std::string sql, QObject* context,
-               Done done) override;
+  void Request(scr::TReportRequest request, std::string sql, QObject* context, Done done) override;
   // The running request's wait is aborted and the connection dropped; the next
   // request connects again (the instance then has to be opened again).
   void Cancel() override;

@@ -512,20 +512,20 @@ void TStudioHandler::RunRequest(const Face& face, TRequestKind kind, std::string
   login.instance = instance.toStdString();
   Begin(face);
   TServerInfo* record = face->server.get();
-  record->Thread().Post(face->id, [this, face, record, kind, instance, login,
-                                   sql = std::move(sql), done] {
-    const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Run(login, kind, sql);
-    QMetaObject::invokeMethod(
-        this,
-        [this, face, instance, outcome, done] {
-          End(face);
-          // A connection made again needs a login before anything is sent again:
-          // the run ends here and its next start asks for it.
-          const bool settled = Alive(face) && Settle(face, outcome, instance, true, [] {});
-          done(outcome, settled);
-        },
-        Qt::QueuedConnection);
-  });
+  record->Thread().Post(
+      face->id, [this, face, record, kind, instance, login, sql = std::move(sql), done] {
+        const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Run(login, kind, sql);
+        QMetaObject::invokeMethod(
+            this,
+            [this, face, instance, outcome, done] {
+              End(face);
+              // A connection made again needs a login before anything is sent again:
+              // the run ends here and its next start asks for it.
+              const bool settled = Alive(face) && Settle(face, outcome, instance, true, [] {});
+              done(outcome, settled);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 // ---- documents ----

@@ -13,6 +13,7 @@
 #include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/reports/ReportRunPlan.h"
 #include "workbench/reports/ScriptComposer.h"
+#include "workbench/ui/BatchAnalysis.h"
 #include "workbench/ui/EditPasswordCommands.h"
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/LookupPopup.h"
@@ -35,22 +36,26 @@ struct TReportMenus::ScriptRun {
 
 namespace {
 
-void MenuOnFace(QToolBar* bar, QAction* button, QMenu* menu) {
+void ShowWithMenu(QToolBar* bar, QAction* button, QMenu* menu,
+                  QToolButton::ToolButtonPopupMode mode) {
   button->setMenu(menu);
   button->setVisible(true);
-  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(button)))
-    b->setPopupMode(QToolButton::MenuButtonPopup);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(button))) b->setPopupMode(mode);
+}
+
+QString TimingLine(qint64 elapsedMs) {
+  return QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) + QStringLiteral("秒(s)");
 }
 
 }  // namespace
 
 TReportMenus::TReportMenus(TFrmStudioMain& window, TStudioConfig& config)
     : QObject(&window), window_(window), config_(config), pmCommands_(new QMenu(&window)) {
-  MenuOnFace(window.pnlCmd, window.btnRunReport, window.pmReports);
-  MenuOnFace(window.pnlCmd, window.btnCommand, pmCommands_);
-  MenuOnFace(window.tbMain, window.btnBatchAnalysis, window.pmBatch);
-  if (auto* b = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.btnBatchAnalysis)))
-    b->setPopupMode(QToolButton::InstantPopup);
+  // The faces of 执行报表 and 执行命令 choose from the report list; their arrows
+  // open the menus.
+  ShowWithMenu(window.pnlCmd, window.btnRunReport, window.pmReports, QToolButton::MenuButtonPopup);
+  ShowWithMenu(window.pnlCmd, window.btnCommand, pmCommands_, QToolButton::MenuButtonPopup);
+  ShowWithMenu(window.tbMain, window.btnBatchAnalysis, window.pmBatch, QToolButton::InstantPopup);
   window.btnReportDefine->setVisible(true);
   window.BtnRefresh->setEnabled(true);
   window.n_reportPassword->setEnabled(true);
@@ -69,6 +74,8 @@ TReportFramework& TReportMenus::Framework() {
         window_.Desktop(), TWorkbenchFolders::Instance().Folder("scripts"), &window_);
     connect(framework_.get(), &TReportFramework::ReportsChanged, this,
             &TReportMenus::BuildReportMenus);
+    // The non-modal condition dialog is the command menu's.
+    framework_->OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
   }
   return *framework_;
 }
@@ -79,10 +86,9 @@ void TReportMenus::BuildReportMenus() {
                            [this](const std::string& id, const QString&) { RunReportItem(id); });
   TReportMenuBuilder::Fill(pmCommands_, reports, &TReportDefine::cmdvisible,
                            [this](const std::string& id, const QString&) { OpenCommandItem(id); });
-  TReportMenuBuilder::Fill(window_.pmBatch, reports, &TReportDefine::batvisible,
-                           [this](const std::string& id, const QString& caption) {
-                             RunBatchItem(id, caption);
-                           });
+  TReportMenuBuilder::Fill(
+      window_.pmBatch, reports, &TReportDefine::batvisible,
+      [this](const std::string& id, const QString& caption) { RunBatchItem(id, caption); });
 }
 
 void TReportMenus::StartOnActiveWindow(std::function<void(const Face& face)> next) {
@@ -114,23 +120,20 @@ void TReportMenus::OpenCommandItem(const std::string& reportid) {
   std::shared_ptr<TReportDefine> report = Framework().Reports().FindReport(reportid);
   if (report == nullptr) return;
   StartOnActiveWindow([this, report](const Face&) {
-    Framework().OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
     Framework().SetCurrentReport(report);
     Framework().OpenConditions();
   });
 }
 
 void TReportMenus::SelectAndOpen() {
-  StartOnActiveWindow([this](const Face&) {
-    Framework().OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
-    Framework().SelectAndOpen();
-  });
+  StartOnActiveWindow([this](const Face&) { Framework().SelectAndOpen(); });
 }
 
 QString TReportMenus::WithUserId(const QString& sql) const {
   QString user, password;
   window_.LoginTexts(user, password);
-  return QString::fromStdString(ScriptComposer::ReplaceUserId(sql.toStdString(), user.toStdString()));
+  return QString::fromStdString(
+      ScriptComposer::ReplaceUserId(sql.toStdString(), user.toStdString()));
 }
 
 void TReportMenus::SetEditorText(const Face& face, const QString& text) {
@@ -182,15 +185,16 @@ void TReportMenus::ShowFailure(const Face& face, const QString& error) {
 
 void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TReportDefine>& report,
                                     const TCommandOutcome& outcome, qint64 elapsedMs) {
-  window_.AddMessage(face,
-                     QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) + QStringLiteral("秒(s)"));
+  window_.AddMessage(face, TimingLine(elapsedMs));
   face->shownTable = outcome.table;
   face->packageSet = outcome.table;
   // The report's display settings shape this grid and the window's next commands.
   face->displaySettings = report;
+  face->conditionSummary = Framework().ConditionSummary();
   // Everything the report sets but the font colours and the automatic widths.
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
-  window_.SetRecordInfo(face, QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
+  window_.SetRecordInfo(face,
+                        QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
   window_.ClearChart(face);
   window_.ShowPage(face, TResultPage::Chart, false);
   window_.BringToFront(face, TResultPage::Result);
@@ -207,23 +211,24 @@ void TReportMenus::RecreateGrid(const Face& face) {
 
 void TReportMenus::RunReportScript(const QString& sql) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
   SetEditorText(face, sql);
-  if (sql.trimmed().isEmpty() || face->busy) return;
+  if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
   run->face = face;
   run->report = Framework().CurrentReportShared();
   Framework().SetRunning(true);
   window_.Handler().EnsureInstance(face, [this, run, sql](bool opened) {
     if (!opened || window_.WindowOf(run->face) == nullptr) {
-      EndScript(run);
+      EndScript();
       return;
     }
     run->clock.start();
     window_.SetStatus(QString());
     window_.ClearMessages(run->face);
     // Two "go" lines in a row leave an empty statement: it is not sent.
-    for (TPlannedStatement& planned : TReportRunPlan::CommandStatements(WithUserId(sql).toStdString()))
+    for (TPlannedStatement& planned :
+         TReportRunPlan::CommandStatements(WithUserId(sql).toStdString()))
       if (!QString::fromStdString(planned.sql).trimmed().isEmpty())
         run->statements.push_back(std::move(planned));
     NextStatement(run);
@@ -233,7 +238,7 @@ void TReportMenus::RunReportScript(const QString& sql) {
 void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
   const Face& face = run->face;
   if (run->next >= run->statements.size() || window_.WindowOf(face) == nullptr) {
-    EndScript(run);
+    EndScript();
     return;
   }
   const TPlannedStatement& planned = run->statements[run->next++];
@@ -248,7 +253,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       [this, run, rows](const TCommandOutcome& outcome, bool settled) {
         const Face& face = run->face;
         if (!settled) {
-          EndScript(run);
+          EndScript();
           return;
         }
         if (rows && outcome.code == 0 && outcome.table != nullptr) {
@@ -258,8 +263,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
           ShowFailure(face, outcome.errorText);
         } else {
           if (outcome.code == 0)
-            window_.AddMessage(face, QStringLiteral("执行命令成功，用时") +
-                                         SecondsText(run->clock.elapsed()) + QStringLiteral("秒(s)"));
+            window_.AddMessage(face, TimingLine(run->clock.elapsed()));
           else
             window_.Desktop().ShowMessage(
                 QStringLiteral("命令执行错误，具体错误信息为: ") + outcome.errorText,
@@ -272,18 +276,19 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       });
 }
 
-void TReportMenus::EndScript(const std::shared_ptr<ScriptRun>&) {
+void TReportMenus::EndScript() {
   if (framework_ != nullptr) framework_->SetRunning(false);
   emit RunFinished();
 }
 
 void TReportMenus::RunBatchItem(const std::string& reportid, const QString& caption) {
-  if (Framework().Query() != nullptr) {
-    emit BatchReady(reportid, caption);
+  if (const auto query = std::dynamic_pointer_cast<TServerReportQuery>(Framework().Query())) {
+    StartBatch(query->Server()->Bridge().IsConnected(), reportid, caption);
     return;
   }
   const QString id = window_.SelectedServer();
-  const std::shared_ptr<TServerInfo> server = id.isEmpty() ? nullptr : window_.Handler().Servers().Find(id);
+  const std::shared_ptr<TServerInfo> server =
+      id.isEmpty() ? nullptr : window_.Handler().Servers().Find(id);
   if (server == nullptr) {
     window_.Desktop().ShowMessage(QStringLiteral("请先选择一台服务器!"));
     return;
@@ -291,7 +296,7 @@ void TReportMenus::RunBatchItem(const std::string& reportid, const QString& capt
   // A connected server keeps its connection: its query windows' instances stay open.
   if (server->Bridge().IsConnected() && server->HandshakeDone()) {
     Framework().SetQuery(std::make_shared<TServerReportQuery>(server));
-    emit BatchReady(reportid, caption);
+    StartBatch(true, reportid, caption);
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -300,9 +305,16 @@ void TReportMenus::RunBatchItem(const std::string& reportid, const QString& capt
                           disconnect(*connection);
                           if (!connected || !server->HandshakeDone()) return;
                           Framework().SetQuery(std::make_shared<TServerReportQuery>(server));
-                          emit BatchReady(reportid, caption);
+                          StartBatch(true, reportid, caption);
                         });
   window_.Handler().Reconnect();
+}
+
+void TReportMenus::StartBatch(bool connected, const std::string& reportid, const QString& caption) {
+  if (batch_ == nullptr)
+    batch_ = std::make_unique<TBatchAnalysis>(config_, window_.Desktop(), *window_.ServerSelect(),
+                                              &window_);
+  batch_->Run(connected, Framework(), caption, reportid);
 }
 
 void TReportMenus::ShowReportDefine() {

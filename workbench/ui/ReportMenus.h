@@ -20,6 +20,7 @@ class QMenu;
 
 namespace scr {
 
+class TBatchAnalysis;
 class TReportDefine;
 class TReportFramework;
 
@@ -47,8 +48,7 @@ class TReportMenus : public QObject {
   // The faces of 执行报表 and 执行命令: the report is chosen from the report list.
   void SelectAndRun();
   void SelectAndOpen();
-  // 批量分析: makes sure the runner has a connection, then hands over to the union
-  // analysis (BatchReady).
+  // 批量分析: makes sure the runner has a connection, then the union analysis.
   void RunBatchItem(const std::string& reportid, const QString& caption);
   // Every statement of sql in order in the active query window: rows into the
   // grid, other statements executed, the timing lines counted from the start.
@@ -63,8 +63,6 @@ class TReportMenus : public QObject {
  signals:
   // A run from a menu or the command dialog has ended (tests wait on it).
   void RunFinished();
-  // A batch analysis item may proceed: the runner's query is on a connected server.
-  void BatchReady(const std::string& reportid, const QString& caption);
 
  private:
   struct ScriptRun;
@@ -81,11 +79,14 @@ class TReportMenus : public QObject {
   void SetEditorText(const Face& face, const QString& text);
   // The grid as new: no table, no sort keys, no display settings.
   void RecreateGrid(const Face& face);
-  void EndScript(const std::shared_ptr<ScriptRun>& run);
+  // The command dialog may execute again.
+  void EndScript();
+  void StartBatch(bool connected, const std::string& reportid, const QString& caption);
 
   TFrmStudioMain& window_;
   TStudioConfig& config_;
   std::unique_ptr<TReportFramework> framework_;
+  std::unique_ptr<TBatchAnalysis> batch_;
   QMenu* pmCommands_;
 };
 
