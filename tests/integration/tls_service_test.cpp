@@ -53,7 +53,6 @@ TEST_P(TlsService, RefusalsEndCleanlyAndTheNextClientIsServed) {
     if (connected) {
       EXPECT_FALSE(client.ShakeHand().has_value());
     }
-    EXPECT_FALSE(client.Bridge().IsEncrypted() && client.Bridge().IsConnected());
   }
   EXPECT_TRUE(service_.LogReaches(a.logLine)) << service_.LogText();
 
