@@ -57,7 +57,7 @@ TEST_F(StudioConfigTest, WritesGb18030WithCrLfKeepsOtherContentAndHidesThePasswo
   Write("; 注释\r\n[other]\r\nkey=值\r\n");
   TStudioConfig config(Path());
   config.WriteServer(QStringLiteral("总部"), {"10.0.0.5", "6090", "sa", QStringLiteral("密码"),
-                                              QStringLiteral("备注"), "demo", "disable"});
+                                              QStringLiteral("备注"), "demo", "disable", ""});
   config.SetDefaultServer(QStringLiteral("总部"));
   ASSERT_TRUE(config.Save());
   const std::string bytes = ReadBytes(dir / "config.ini");
