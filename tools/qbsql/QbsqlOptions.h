@@ -1,7 +1,7 @@
 #pragma once
 // The command line of qbsql:
 //   qbsql -h HOST -p PORT [-U USER] [-i INSTANCE] [-c SQL | -f FILE]
-//         [--password TEXT] [--csv | --json] [--timeout MS] [-q]
+//         [--password TEXT] [--csv | --json] [--timeout MS] [--compress-level L] [-q]
 //         [--put FILE [--mode MODE] [--doc ID]] [--get ID DIR [--version N]]
 //         [--tls [--tls-ca FILE] [--tls-cert FILE --tls-key FILE]]
 #include <optional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/TlsSettings.h"
+#include "protocol/CompressLevel.h"
 #include "tools/qbsql/ResultFormatter.h"
 
 namespace scr::qbsql {
@@ -26,8 +27,9 @@ struct QbsqlOptions {
   std::optional<std::string> file;      // -f: statements ended by ";"
   std::optional<std::string> password;  // --password
   OutputFormat format = OutputFormat::kTable;
-  int timeoutMs = 60000;  // wait for one answer
-  bool quiet = false;     // no row counts, times or "OK" lines
+  int timeoutMs = 60000;        // wait for one answer
+  CompressLevel compressLevel;  // of the requests' bodies: auto or 0..9
+  bool quiet = false;           // no row counts, times or "OK" lines
   // Document transfers (tools/qbsql/FileTransfer.h).
   std::optional<std::string> put;      // --put FILE
   std::optional<std::string> putMode;  // --mode new|version|replace|plain

@@ -21,6 +21,7 @@
 #include "workbench/core/ScriptFile.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/ui/AboutBox.h"
+#include "workbench/ui/AnalysisCommands.h"
 #include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
 #include "workbench/ui/GetFileDialog.h"
@@ -56,6 +57,7 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildToolbars();
   BuildContextMenus();
   reportMenus_ = new scr::TReportMenus(*this, config_);
+  analysis_ = new scr::TAnalysisCommands(*this, *reportMenus_);
 }
 
 TFrmStudioMain::~TFrmStudioMain() {
@@ -174,7 +176,6 @@ void TFrmStudioMain::BuildToolbars() {
   pmExport = new QMenu(this);
   N_ExcelCommon = pmExport->addAction(QStringLiteral("纯数据"));
   n_exportChart = pmExport->addAction(QStringLiteral("数据+图表"));
-  n_exportChart->setEnabled(false);
   btnExportExcel = pnlCmd->addAction(QStringLiteral("导出EXCEL"));
   btnExportExcel->setMenu(pmExport);
   BtnAttachFiles = pnlCmd->addAction(QStringLiteral("发送文件"));

@@ -26,8 +26,9 @@ class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
 namespace scr {
+class TAnalysisCommands;
 class TReportMenus;
-}
+}  // namespace scr
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -44,6 +45,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TQueryWindow* ActiveWindow() const;
   TQueryWindow* WindowOf(const Face& face) const;
   scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
+  scr::TAnalysisCommands& Analysis() const { return *analysis_; }
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
   TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
@@ -146,6 +148,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
   scr::TReportMenus* reportMenus_;
+  scr::TAnalysisCommands* analysis_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };
