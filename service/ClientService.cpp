@@ -10,8 +10,8 @@
 #include "platform/TcpSocket.h"
 #include "protocol/PackageChannel.h"
 #include "serverconf/BroadMessage.h"
-#include "service/ConnectionResource.h"
 #include "service/ClientWatch.h"
+#include "service/ConnectionResource.h"
 #include "service/ConnectionToken.h"
 #include "service/TransLog.h"
 
@@ -226,14 +226,18 @@ bool TClientService::ReceiveAndAnswer() {
 }
 
 void TClientService::Answer(const std::string& text) {
-  TClientWatch::Scope watch(socket_->Fd(), [this] {
-    WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消正在执行的语句");
-    dispatcher_->CancelRunning();
-  });
-  dispatcher_->Dispatch(text, [this](std::string_view body) {
-    channel_->SetTransferFactor(dispatcher_->TransferFactor());
-    return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
-  });
+  std::atomic<bool> gone{false};
+  {
+    TClientWatch::Scope watch(socket_->Fd(), [this, &gone] {
+      gone = true;
+      dispatcher_->CancelRunning();
+    });
+    dispatcher_->Dispatch(text, [this](std::string_view body) {
+      channel_->SetTransferFactor(dispatcher_->TransferFactor());
+      return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
+    });
+  }
+  if (gone) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
 }
 
 void TClientService::EndConnection(EndReason reason) {
@@ -262,7 +266,7 @@ void TClientService::EndConnection(EndReason reason) {
     case EndReason::kEvicted:  // the listener has logged it
       break;
   }
-  channel_.reset();
+  EndClient();
   std::lock_guard lock(token_.Lock());
   token_.ReleaseBusyLocked();
   requestCounter_ = 0;
@@ -278,9 +282,17 @@ void TClientService::EndConnection(EndReason reason) {
   }
 }
 
+void TClientService::EndClient() {
+  channel_.reset();
+  try {
+    dispatcher_->ClientGone();
+  } catch (...) {
+  }
+}
+
 // The thread ends while it still holds a client (the service stops).
 void TClientService::LeaveWhileHolding() {
-  channel_.reset();
+  EndClient();
   std::lock_guard lock(token_.Lock());
   token_.ReleaseBusyLocked();
   socket_ = nullptr;

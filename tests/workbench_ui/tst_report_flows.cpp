@@ -32,6 +32,7 @@
 #include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenus.h"
+#include "workbench/ui/ServerSelectDialog.h"
 #include "workbench/ui/UIJunction.h"
 
 using namespace scr;
@@ -443,6 +444,32 @@ class ReportFlows : public QObject {
     QVERIFY(flow.RunItem(flow.window->pmReports, "byname"));
     QCOMPARE(logins, 1);
     QCOMPARE(flow.Cell(0, 0), QString("C2"));
+  }
+
+  // 批量分析 needs a server: without one chosen it says so; with one, its
+  // connection is kept and the server selection follows.
+  void batchItemNeedsAServer_data() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+  }
+  void batchItemNeedsAServer() {
+    STAGE(flow);
+    flow.window->TvMain->clearSelection();
+    flow.Menus().RunBatchItem("broken", QStringLiteral("坏报表"));
+    QCOMPARE(flow.desktop.messages, QStringList{QStringLiteral("请先选择一台服务器!")});
+    QVERIFY(flow.Menus().Framework().Query() == nullptr);
+
+    flow.window->SelectServer("svc");
+    const int connects = flow.Active()->Face()->server->ConnectionCount();
+    int asked = 0;
+    test::OnNextModal([&asked](QWidget* modal) {
+      asked += qobject_cast<TServerSelectDialog*>(modal) != nullptr;
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    flow.Menus().RunBatchItem("broken", QStringLiteral("坏报表"));
+    QCOMPARE(asked, 1);
+    QVERIFY(flow.Menus().Framework().Query() != nullptr);
+    QCOMPARE(flow.Active()->Face()->server->ConnectionCount(), connects);
   }
 
   // 报表定义 asks for the edit password; 设置报表编辑密码 changes it, and a later

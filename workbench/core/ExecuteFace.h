@@ -12,7 +12,8 @@
 
 namespace scr {
 class TReportDefine;
-}
+struct TBookMark;
+}  // namespace scr
 
 // A report run's result in a query window: the report and the table it produced.
 // It describes the window while the grid still shows that table.
@@ -36,6 +37,8 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  // The bookmark last loaded into the window; its settings are displaySettings.
+  std::shared_ptr<scr::TBookMark> bookmark;
   // The condition values of the report run whose result the grid shows.
   QString conditionSummary;
   TShownReport shownReport;

@@ -25,6 +25,7 @@ class TServerSelectDialog;
 class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
+class TQueryTabCommands;
 namespace scr {
 class TAnalysisCommands;
 class TReportMenus;
@@ -42,6 +43,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TStudioHandler& Handler() { return *handler_; }
   TStudioConfig& Config() { return config_; }
   TDesktopFace& Desktop() { return *desktop_; }
+  // Bookmarks, variables, exports and display settings of the active tab.
+  TQueryTabCommands& TabCommands() { return *tabCommands_; }
   TQueryWindow* ActiveWindow() const;
   TQueryWindow* WindowOf(const Face& face) const;
   scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
@@ -128,6 +131,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildToolbars();
   void BuildCentre();
   void BuildContextMenus();
+  // Object names for the language file's keys.
+  void NameActions();
   void OpenScript();
   void SaveScript();
   void SetChartStyle(int tag);
@@ -147,6 +152,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TServerSelectDialog* serverSelect_;
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
+  TQueryTabCommands* tabCommands_;
   scr::TReportMenus* reportMenus_;
   scr::TAnalysisCommands* analysis_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
