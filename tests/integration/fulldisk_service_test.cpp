@@ -31,6 +31,11 @@ class FullDisk : public ArchiveFixture {
         names.push_back(entry.path().lexically_relative(folder).string());
     return names;
   }
+  // Unmounted before the staged tree goes, so that no mount point stays behind.
+  void TearDown() override {
+    disk_.reset();
+    ArchiveFixture::TearDown();
+  }
   std::string ErrorText(ArchiveClient& client) { return client.Reader().Rec().errorText; }
 
   std::unique_ptr<SmallFileSystem> disk_;
