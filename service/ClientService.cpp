@@ -109,8 +109,7 @@ bool TClientService::CutOff() const {
 bool TClientService::StartTls() {
   if (!socket_->TlsExpected()) return true;
   // The handshake is part of the first package's time, and bounded without one.
-  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping() && !CutOff();
-       waited += kTlsStepMs) {
+  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping() && !CutOff(); waited += kTlsStepMs) {
     if (socket_->HandshakeTls(kTlsStepMs)) {
       WriteTransLog("加密连接: " + clientAddress_ + " " + socket_->TlsDescription());
       std::lock_guard lock(token_.Lock());

@@ -79,9 +79,10 @@ TEST_F(StudioConfigTest, WritesGb18030WithCrLfKeepsOtherContentAndHidesThePasswo
 }
 
 TEST_F(StudioConfigTest, TheTransportOfAServerNeverFallsBackToTheClearOnAnOddValue) {
-  Write("[old]\r\nserver_name=a\r\n[enc]\r\nserver_tls=REQUIRE\r\n"
-        "[full]\r\nserver_tls=verify-full\r\nserver_tlsCA=/etc/ca.pem\r\n"
-        "[typo]\r\nserver_tls=verify\r\n");
+  Write(
+      "[old]\r\nserver_name=a\r\n[enc]\r\nserver_tls=REQUIRE\r\n"
+      "[full]\r\nserver_tls=verify-full\r\nserver_tlsCA=/etc/ca.pem\r\n"
+      "[typo]\r\nserver_tls=verify\r\n");
   const TStudioConfig config(Path());
   using Mode = scr::TTlsSettings::Mode;
   EXPECT_EQ(config.ConnectTls("old").mode, Mode::Disable);

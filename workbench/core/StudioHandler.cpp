@@ -71,8 +71,7 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
   record->Thread().Post(0, [this, record, choice, preferred, fromCommandLine] {
     ConnectResult result;
     result.connected = record->ConnectAndList(result.instanceLines, result.handshake);
-    result.certificateRejected =
-        record->Bridge().Socket().LastError() == scr::kSockTlsCertificate;
+    result.certificateRejected = record->Bridge().Socket().LastError() == scr::kSockTlsCertificate;
     if (result.connected && result.handshake) {
       const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
       result.instance = names.contains(preferred) ? preferred : names.value(0).trimmed();

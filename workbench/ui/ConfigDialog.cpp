@@ -153,10 +153,9 @@ void TConfigDialog::ReadServer(const QString& id) {
 
 bool TConfigDialog::SaveAll() {
   if (ServerId().isEmpty()) return true;
-  config_.WriteServer(ServerId(),
-                      {txt_servername->text(), txt_DbName->text(), txt_dbUser->text(),
-                       txt_dbpwd->text(), txt_note->text(), EditDefaultInstance->text(),
-                       cmb_tls->currentData().toString(), txt_tlsCa->text()});
+  config_.WriteServer(ServerId(), {txt_servername->text(), txt_DbName->text(), txt_dbUser->text(),
+                                   txt_dbpwd->text(), txt_note->text(), EditDefaultInstance->text(),
+                                   cmb_tls->currentData().toString(), txt_tlsCa->text()});
   TLogOptions log;
   log.path = txt_logpath->text();
   log.bytes = std::llround(txt_logsize->text().trimmed().toDouble() * 1000.0);
@@ -180,8 +179,8 @@ void TConfigDialog::DeleteServer() {
   loading_ = true;
   cmb_serverId->setEditText(QString());
   loading_ = false;
-  for (QLineEdit* e :
-       {txt_servername, txt_DbName, txt_note, EditDefaultInstance, txt_dbUser, txt_dbpwd, txt_tlsCa})
+  for (QLineEdit* e : {txt_servername, txt_DbName, txt_note, EditDefaultInstance, txt_dbUser,
+                       txt_dbpwd, txt_tlsCa})
     e->clear();
   cmb_tls->setCurrentIndex(0);
   OnShow();
