@@ -443,18 +443,7 @@ size_t TcpSocket::ReadSome(char* dst, size_t max, int timeoutMs) {
   // Right after CanRead said so, the socket is known to be readable.
   int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
   readable_ = false;
-  if (rev == kWoken) {
-    SetCode(kSockConnAborted, ECANCELED);
-    return 0;
-  }
-  if (rev == 0) {
-    SetCode(kSockTimedOut);
-    return 0;
-  }
-  if (rev < 0) {
-    SetError(errno);
-    return 0;
-  }
+  if (WaitEndedEmpty(rev)) return 0;
   ssize_t n;
   do {
     n = ::recv(fd_, dst, max, MSG_DONTWAIT);
@@ -492,18 +481,7 @@ size_t TcpSocket::ReadTls(char* dst, size_t max, int timeoutMs) {
     // A record arrives in pieces: wait for the rest within the time that is left.
     const short events = status == TlsSession::Status::WantWrite ? POLLOUT : POLLIN;
     const int rev = Wait(fd_, events, forever ? -1 : MillisLeft(deadline));
-    if (rev == kWoken) {
-      SetCode(kSockConnAborted, ECANCELED);
-      return 0;
-    }
-    if (rev == 0) {
-      SetCode(kSockTimedOut);
-      return 0;
-    }
-    if (rev < 0) {
-      SetError(errno);
-      return 0;
-    }
+    if (WaitEndedEmpty(rev)) return 0;
   }
 }
 
@@ -514,18 +492,7 @@ long TcpSocket::SendTls(const char* src, size_t n) {
   for (;;) {
     // Waiting first lets the wake descriptor end a send as it ends every wait.
     const int rev = Wait(fd_, events, forever ? -1 : MillisLeft(deadline));
-    if (rev == kWoken) {
-      SetCode(kSockConnAborted, ECANCELED);
-      return -1;
-    }
-    if (rev == 0) {
-      SetError(EAGAIN);
-      return -1;
-    }
-    if (rev < 0) {
-      SetError(errno);
-      return -1;
-    }
+    if (WaitEndedEmpty(rev)) return -1;
     size_t put = 0;
     const TlsSession::Status status = tls_->Write(src, n, put);
     switch (status) {
@@ -546,6 +513,18 @@ long TcpSocket::SendTls(const char* src, size_t n) {
         return -1;
     }
   }
+}
+
+bool TcpSocket::WaitEndedEmpty(int rev) {
+  if (rev == kWoken)
+    SetCode(kSockConnAborted, ECANCELED);
+  else if (rev == 0)
+    SetCode(kSockTimedOut);
+  else if (rev < 0)
+    SetError(errno);
+  else
+    return false;
+  return true;
 }
 
 void TcpSocket::TlsBroken() {
@@ -601,18 +580,7 @@ bool TcpSocket::HandshakeTls(int timeoutMs, const std::string& hostName) {
     }
     const short events = status == TlsSession::Status::WantWrite ? POLLOUT : POLLIN;
     const int rev = Wait(fd_, events, MillisLeft(deadline));
-    if (rev == kWoken) {
-      SetCode(kSockConnAborted, ECANCELED);
-      return false;
-    }
-    if (rev == 0) {
-      SetCode(kSockTimedOut);
-      return false;
-    }
-    if (rev < 0) {
-      SetError(errno);
-      return false;
-    }
+    if (WaitEndedEmpty(rev)) return false;
   }
 }
 

@@ -127,6 +127,9 @@ class TcpSocket {
   size_t ReadSome(char* dst, size_t max, int timeoutMs);
   size_t ReadTls(char* dst, size_t max, int timeoutMs);
   long SendTls(const char* src, size_t n);
+  // A wait that ended without the socket being ready (woken, timed out, failed):
+  // sets the error and says so; false when rev reports readiness.
+  bool WaitEndedEmpty(int rev);
   // The session failed in the middle of the connection: it is lost.
   void TlsBroken();
   bool TlsRequiredButMissing();
