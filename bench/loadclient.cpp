@@ -59,6 +59,7 @@
 #include "client/Package.h"
 #include "client/ResponseReader.h"
 #include "client/XmlQuery.h"
+#include "protocol/CompressLevel.h"
 #include "tools/qbsql/CsvFormatter.h"
 
 namespace {
@@ -82,6 +83,7 @@ struct Options {
   bool reconnect = false;
   std::string docsOut;
   std::string fetchList;
+  scr::CompressLevel compressLevel;  // of the requests
 };
 
 struct ClientResult {
@@ -102,6 +104,7 @@ void RunClient(const Options& o, unsigned seed, std::atomic<int>& ready,
                const std::atomic<bool>& go, Clock::time_point& deadline, ClientResult& result) {
   scr::TdbProxySvBridge bridge;
   scr::TXmlQuery query(bridge);
+  bridge.SetCompressLevel(o.compressLevel);
   if (!bridge.Connect(o.host, o.port)) {
     result.failure = "cannot connect";
   } else if (!query.ShakeHand()) {
@@ -143,6 +146,7 @@ double SecondsSince(Clock::time_point start) {
 std::unique_ptr<scr::TXmlQuery> OpenClient(const Options& o, scr::TdbProxySvBridge& bridge) {
   auto query = std::make_unique<scr::TXmlQuery>(bridge);
   bridge.SetTimeOut(300000);
+  bridge.SetCompressLevel(o.compressLevel);
   if (!bridge.Connect(o.host, o.port) || !query->ShakeHand() ||
       !query->OpenInstance(o.instance, o.user, o.password)) {
     std::cerr << "loadclient: cannot connect and open instance " << o.instance << '\n';
@@ -570,7 +574,16 @@ int main(int argc, char** argv) {
   app.add_option("--docs-out", o.docsOut, "soak: write the stored documents' ids to this file");
   app.add_option("--fetch", o.fetchList, "download the documents of a --docs-out file, compare")
       ->check(CLI::ExistingFile);
+  std::string compressLevel = "auto";
+  app.add_option("--compress-level", compressLevel, "compression of the requests: auto or 0 to 9")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
+  if (const auto level = scr::CompressLevel::Parse(compressLevel)) {
+    o.compressLevel = *level;
+  } else {
+    std::cerr << "loadclient: --compress-level: auto or a digit 0 to 9\n";
+    return 2;
+  }
   if (o.soak) return RunSoak(o);
   if (!o.fetchList.empty()) return RunFetch(o);
   if (!o.packageSql.empty()) return RunPackage(o);

@@ -168,7 +168,7 @@ bool TdbProxySvBridge::SendPackage(std::string_view text) {
   if (!ReadyToSend()) return false;
   std::string body;
   try {
-    body = ZlibCompress(text);
+    body = ZlibCompress(text, compression_);
   } catch (...) {
     body.clear();
   }

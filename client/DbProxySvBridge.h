@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/TcpSocket.h"
+#include "protocol/CompressLevel.h"
 #include "protocol/ZlibCodec.h"
 
 namespace scr {
@@ -61,6 +62,9 @@ class TdbProxySvBridge {
   void SetTimeOut(int value) { timeOut_ = value; }
   int TimeOut() const { return timeOut_; }
   double TransferRate() const { return transferRate_; }
+  // How request bodies are compressed (auto unless set); set it before requests run.
+  void SetCompressLevel(CompressLevel level) { compression_ = level; }
+  CompressLevel Compression() const { return compression_; }
 
   // Compresses the text and sends it as one packet with the "success" trailer.
   // True when no socket error remains.
@@ -131,6 +135,7 @@ class TdbProxySvBridge {
   ReceiveState receiveState_ = ReceiveState::WaitLength;
   double transferRate_ = 0.0;
   size_t maxPackageSize_ = kDefaultMaxPackageSize;
+  CompressLevel compression_;
   // Set while the stream may hold bytes of an exchange that did not finish; the
   // next drain then waits for stragglers instead of only taking what is there.
   bool outOfStep_ = false;

@@ -32,8 +32,8 @@ bool TXmlQuery::Send(const std::string& package) {
   return sent;
 }
 
-std::string TXmlQuery::CompressPackage(const std::string& package) {
-  return ZlibCompress(ToWire(package));
+std::string TXmlQuery::CompressPackage(const std::string& package) const {
+  return ZlibCompress(ToWire(package), bridge_.Compression());
 }
 
 bool TXmlQuery::SendCompressed(const std::string& body) {

@@ -82,7 +82,7 @@ class TXmlQuery {
   // Sends one package; notes a failure.
   bool Send(const std::string& package);
   // The body Send makes of a package, and the sending of such a body.
-  static std::string CompressPackage(const std::string& package);
+  std::string CompressPackage(const std::string& package) const;
   bool SendCompressed(const std::string& body);
   // Clears the reading, receives one package; 0 and the UTF-8 text, or the code.
   int Receive(std::string& text);

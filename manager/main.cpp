@@ -1,10 +1,12 @@
 // scrivanemgr: the administrator's program of the data service.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "manager/core/QBFramework.h"
 #include "manager/core/ServiceCtrl.h"
@@ -14,32 +16,71 @@
 #include "manager/ui/QuitOnSignal.h"
 #include "platform/Registry.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const QString caption = QString::fromUtf8(scr::TFrmDocServerMgr::kCaption);
-  QApplication::setApplicationName(QStringLiteral("scrivanemgr"));
-  QApplication::setOrganizationName(QStringLiteral("scrivane"));
-  QApplication::setApplicationDisplayName(caption);
-  QApplication::setApplicationVersion(QStringLiteral(SCR_MANAGER_VERSION));
+namespace {
 
+struct ManagerOptions {
   QCommandLineParser parser;
-  parser.setApplicationDescription(caption);
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption root(
+  QCommandLineOption root{
       {QStringLiteral("root")},
       QStringLiteral("The service folder (servicepath), e.g. build/stage/bin; default: the "
                      "registry's servicepath, else this program's folder."),
-      QStringLiteral("DIR"));
-  parser.addOption(root);
-  parser.process(app);
+      QStringLiteral("DIR")};
 
-  std::string servicePath;
-  if (parser.isSet(root)) {
-    servicePath = QDir(parser.value(root)).absolutePath().toStdString();
-  } else {
-    servicePath = scr::ReadServicePath();
+  explicit ManagerOptions(const QString& caption) {
+    parser.setApplicationDescription(caption);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(root);
   }
+};
+
+// --help and --version answer before the window system is opened, so they work
+// without a display; other options are checked once the application has taken its
+// own (-platform and the like).
+void AnswerHelpOrVersion(int argc, char** argv, const QString& caption) {
+  QCoreApplication probe(argc, argv);
+  ManagerOptions options(caption);
+  options.parser.parse(QCoreApplication::arguments());
+  if (options.parser.isSet(QStringLiteral("help")) ||
+      options.parser.isSet(QStringLiteral("help-all")))
+    options.parser.showHelp();
+  if (options.parser.isSet(QStringLiteral("version"))) options.parser.showVersion();
+}
+
+// Without a display Qt would end with its own plugin error; say what to do instead.
+bool HasDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "-platform" || arg == "-display") return true;
+  }
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QString caption = QString::fromUtf8(scr::TFrmDocServerMgr::kCaption);
+  QCoreApplication::setApplicationName(QStringLiteral("scrivanemgr"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(SCR_MANAGER_VERSION));
+  AnswerHelpOrVersion(argc, argv, caption);
+  if (!HasDisplay(argc, argv)) {
+    std::fprintf(stderr,
+                 "scrivanemgr: no display. Run it in a desktop session, over ssh -X, or "
+                 "with QT_QPA_PLATFORM=vnc for a VNC viewer on port 5900.\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("scrivane"));
+  QApplication::setApplicationDisplayName(caption);
+
+  ManagerOptions options(caption);
+  options.parser.process(app);
+  const std::string servicePath =
+      options.parser.isSet(options.root)
+          ? QDir(options.parser.value(options.root)).absolutePath().toStdString()
+          : scr::ReadServicePath();
 
   // A second manager would take the first one's console lines and remove the slots
   // when it ends.

@@ -151,13 +151,24 @@ void PackageChannel::DrainInput() {
   }
 }
 
-void PackageChannel::PauseAfterSend(long bytes) {
-  const double factor = std::nearbyint(transferFactor_);  // halves to even
-  double ms = factor * static_cast<double>(bytes) + 1;
-  if (!(ms > 0)) return;  // also a factor that is no number
-  ms = std::min(ms, kLongestPauseMs);
+bool PackageChannel::Throttled() const {
+  return std::nearbyint(transferFactor_) >= 1;  // halves to even; false for no number
+}
+
+bool PackageChannel::PauseAfterSend(long bytes) {
+  if (!Throttled()) {
+    nextSendAt_ = Clock::now() + std::chrono::milliseconds(1);
+    return true;
+  }
+  const double ms =
+      std::min(std::nearbyint(transferFactor_) * static_cast<double>(bytes) + 1, kLongestPauseMs);
+  return pause_ ? pause_(ms) : Sleep(ms);
+}
+
+bool PackageChannel::Sleep(double ms) {
   nextSendAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double, std::milli>(ms));
+  return WaitForSendSlot();
 }
 
 bool PackageChannel::WaitForSendSlot() {
@@ -183,7 +194,7 @@ bool PackageChannel::SendChunk(const char* data, size_t size, bool waitWritable)
     const long n = socket_.SendBuffer(data + done, size - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
-    PauseAfterSend(n);
+    if (!PauseAfterSend(n)) return false;
   }
   return true;
 }
@@ -197,7 +208,7 @@ bool PackageChannel::SendPackage(std::string_view body) {
 
   // The length line; after the last try the body goes out all the same. A small
   // packet goes out whole in one send call, its length line included.
-  const bool whole = body.size() <= kWholePacketLimit;
+  const bool whole = body.size() <= kWholePacketLimit && !Throttled();
   const std::string lengthText = std::to_string(body.size());
   bool lengthReady = false;
   for (int attempt = 0; attempt < kLengthTries; ++attempt) {

@@ -50,17 +50,21 @@ class PackageChannel {
 
   // Asked between steps; true ends receiving and sending at once.
   void SetTerminated(std::function<bool()> terminated) { terminated_ = std::move(terminated); }
-  // The client's SHAKEHAND factor: a send call of n body bytes is followed by a
-  // pause of round(factor) * n + 1 ms (halves rounded to even) before the channel
-  // sends body bytes again, also those of a follow-up packet. The pause is taken
-  // before that next send rather than right after the call, so the trailer and the
-  // length line, which carry no body bytes, go out without waiting for it; a
-  // request received in between ends it.
+  // The client's SHAKEHAND factor r = round(factor), halves to even. When r is 1 or
+  // more, every send call of n body bytes is followed by a pause of r * n + 1 ms,
+  // the last one before the trailer: the client asked to be throttled. With r = 0
+  // the pause of 1 ms is taken only before the next body bytes of the channel (a
+  // request received in between ends it), so small packets go out in one send
+  // call and an answer is not held up by it.
   void SetTransferFactor(double factor) { transferFactor_ = factor; }
   double TransferFactor() const { return transferFactor_; }
   void SetBudgets(const Budgets& budgets) { budgets_ = budgets; }
   void SetInflateLimit(size_t bytes) { inflateLimit_ = bytes; }
   void SetLogPrefix(std::string prefix) { logPrefix_ = std::move(prefix); }
+  // What a throttling pause does: given its length in ms, it waits and returns false
+  // when the worker was terminated meanwhile. By default it sleeps.
+  using Pause = std::function<bool(double ms)>;
+  void SetPause(Pause pause) { pause_ = std::move(pause); }
 
   // Reads one packet and returns its package text (UTF-8) in text; the result
   // code says how it went. text is empty unless the result is kReceiveOk.
@@ -76,8 +80,11 @@ class PackageChannel {
  private:
   bool Terminated() const { return terminated_ && terminated_(); }
   bool Lost() const;
-  // Notes the pause that follows a send call of bytes body bytes.
-  void PauseAfterSend(long bytes);
+  bool Throttled() const;
+  // The pause that follows a send call of bytes body bytes: taken at once when
+  // throttled, else noted for the next body bytes. False when terminated.
+  bool PauseAfterSend(long bytes);
+  bool Sleep(double ms);
   // Waits until the pause of the previous send call is over; false when terminated.
   bool WaitForSendSlot();
   // Sends a small packet (the length line when lengthText is not empty, the body and
@@ -90,6 +97,7 @@ class PackageChannel {
   std::string logPrefix_;
   std::function<bool()> terminated_;
   double transferFactor_ = 0;
+  Pause pause_;
   std::chrono::steady_clock::time_point nextSendAt_{};  // end of the pending pause
   Budgets budgets_;
   size_t inflateLimit_ = kDefaultInflateLimit;

@@ -1,5 +1,6 @@
 #include "protocol/ResultInfo.h"
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -46,7 +47,20 @@ class HeadWriter {
   std::string& out_;
 };
 
+std::atomic<int>& ProcessCompressLevel() {
+  static std::atomic<int> level{CompressLevel().Level()};
+  return level;
+}
+
 }  // namespace
+
+void TResultInfo::SetCompressLevel(CompressLevel level) {
+  ProcessCompressLevel().store(level.Level(), std::memory_order_relaxed);
+}
+
+CompressLevel TResultInfo::GetCompressLevel() {
+  return CompressLevel::Fixed(ProcessCompressLevel().load(std::memory_order_relaxed));
+}
 
 TResultInfo::TResultInfo() : lines_(kGap, ' ') {}
 
@@ -145,6 +159,7 @@ std::string TResultInfo::Head(bool full, std::string_view sysTime) const {
 
 void TResultInfo::Build(bool full, std::string_view sysTime) {
   const std::string head = Head(full, sysTime);
+  const CompressLevel level = GetCompressLevel();
   static constexpr std::string_view kFoot = "  </PACKAGE>";
   {
     std::lock_guard<std::mutex> guard(BuildLock());
@@ -153,12 +168,12 @@ void TResultInfo::Build(bool full, std::string_view sysTime) {
       const size_t start = kGap - head.size();
       std::memcpy(lines_.data() + start, head.data(), head.size());
       lines_.append(kFoot);
-      body_ = ZlibCompress(std::string_view(lines_).substr(start));
+      body_ = ZlibCompress(std::string_view(lines_).substr(start), level);
     } else {
       std::string text;
       text.reserve(head.size() + lines_.size() - kGap + kFoot.size());
       text.append(head).append(std::string_view(lines_).substr(kGap)).append(kFoot);
-      body_ = ZlibCompress(text);
+      body_ = ZlibCompress(text, level);
     }
   }
   built_ = true;

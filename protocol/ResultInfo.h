@@ -58,6 +58,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/CompressLevel.h"
+
 namespace scr {
 
 class TResultInfo {
@@ -96,6 +98,10 @@ class TResultInfo {
   const std::string& Body() const { return body_; }
   // Hands the body over (to the sender) and clears it here; the built flag stays.
   std::string TakeBody();
+
+  // How the bodies of every package of the process are compressed (auto at first).
+  static void SetCompressLevel(CompressLevel level);
+  static CompressLevel GetCompressLevel();
 
   // "YYYY-MM-DD HH:MM:SS", local time.
   static std::string CurrentSysTime();

@@ -4,12 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/ObjectPool.h"
 
@@ -17,6 +19,7 @@ namespace scr {
 namespace {
 
 constexpr int kDefaultLevel = 6;  // what zlib's Z_DEFAULT_COMPRESSION stands for
+constexpr int kLevels = 10;       // 0 (stored blocks) to 9
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -30,9 +33,15 @@ struct DecompressorDeleter {
 // stream below), so they are lent from pools rather than kept per thread: the
 // service builds one package at a time whatever its number of workers.
 using CompressorPool = ObjectPool<libdeflate_compressor, CompressorDeleter>;
-CompressorPool& Compressors() {
-  static CompressorPool pool([] { return libdeflate_alloc_compressor(kDefaultLevel); });
-  return pool;
+CompressorPool& Compressors(int level) {
+  static std::array<CompressorPool, kLevels> pools = [] {
+    return [&]<size_t... L>(std::index_sequence<L...>) {
+      return std::array<CompressorPool, kLevels>{
+          CompressorPool([] { return libdeflate_alloc_compressor(int(L)); })...};
+    }
+    (std::make_index_sequence<kLevels>());
+  }();
+  return pools[static_cast<size_t>(level)];
 }
 
 // The decompressor is small and kept per thread.
@@ -82,12 +91,12 @@ bool InflateWithZlib(std::string_view data, std::string& out, size_t limit) {
 // per thread: libdeflate clears large match tables on every call, which costs more
 // than the compressing of a few hundred bytes. The smaller hash of memory level 5
 // is cleared faster still and makes no difference at this size.
-constexpr size_t kSmallInput = 4096;
 constexpr int kSmallMemLevel = 5;
 
 struct DeflateStream {
   z_stream zs{};
   bool ready = false;
+  int level = kDefaultLevel;
   DeflateStream() {
     ready = deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, 15, kSmallMemLevel, Z_DEFAULT_STRATEGY) ==
             Z_OK;
@@ -107,10 +116,14 @@ ObjectPool<DeflateStream>& SmallStreams() {
   return pool;
 }
 
-bool CompressSmall(std::string_view data, std::string& out) {
+bool CompressSmall(std::string_view data, int level, std::string& out) {
   const auto lease = SmallStreams().Take();
   DeflateStream& stream = *lease.get();
   if (deflateReset(&stream.zs) != Z_OK) return false;
+  if (stream.level != level) {
+    if (deflateParams(&stream.zs, level, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    stream.level = level;
+  }
   out.resize(deflateBound(&stream.zs, static_cast<uLong>(data.size())));
   stream.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.zs.avail_in = static_cast<uInt>(data.size());
@@ -150,9 +163,9 @@ class ZlibShare {
   std::atomic<double> share_{2.0 / 7};  // zlib and libdeflate, each alone, on recordset text
 };
 
-ZlibShare& DefaultLevelShare() {
-  static ZlibShare share;
-  return share;
+ZlibShare& LevelShare(int level) {
+  static std::array<ZlibShare, kLevels> shares;
+  return shares[static_cast<size_t>(level)];
 }
 
 // Text that repeats no strings worth a reference (the hexadecimal of compressed or
@@ -177,10 +190,10 @@ struct OutBuffer {
 // Z_SYNC_FLUSH for a raw part that others follow, Z_FINISH for the last one.
 constexpr int kRaw = -15;
 constexpr int kWrapped = 15;
-bool Deflate(std::string_view data, int windowBits, int strategy, int flush, OutBuffer& out,
-             size_t& written) {
+bool Deflate(std::string_view data, int level, int windowBits, int strategy, int flush,
+             OutBuffer& out, size_t& written) {
   z_stream zs{};
-  if (deflateInit2(&zs, kDefaultLevel, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) return false;
+  if (deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) return false;
   out = OutBuffer(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
@@ -201,8 +214,9 @@ bool HuffmanCodingSuffices(std::string_view data) {
   const std::string_view sample = data.substr(data.size() / 2 - kSampleSize / 2, kSampleSize);
   OutBuffer huffman(0);
   size_t huffmanSize = 0;
-  if (!Deflate(sample, kRaw, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize)) return false;
-  const auto c = Compressors().Take();
+  if (!Deflate(sample, kDefaultLevel, kRaw, Z_HUFFMAN_ONLY, Z_FINISH, huffman, huffmanSize))
+    return false;
+  const auto c = Compressors(kDefaultLevel).Take();
   OutBuffer matched(libdeflate_deflate_compress_bound(c.get(), sample.size()));
   const size_t matchedSize = libdeflate_deflate_compress(c.get(), sample.data(), sample.size(),
                                                          matched.data.get(), matched.size);
@@ -211,9 +225,19 @@ bool HuffmanCodingSuffices(std::string_view data) {
 
 namespace {
 
-bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& out) {
+// The two bytes in front of a zlib stream: deflate with a 32 KiB window, the level
+// class of the level, and the check bits.
+std::string ZlibHeader(int level) {
+  const int levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+  const int cmf = 0x78;
+  int flg = levelClass << 6;
+  flg += 31 - (cmf * 256 + flg) % 31;
+  return {static_cast<char>(cmf), static_cast<char>(flg)};
+}
+
+bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std::string& out) {
   using Clock = std::chrono::steady_clock;
-  const double share = huffmanOnly ? 0.5 : DefaultLevelShare().Get();
+  const double share = huffmanOnly ? 0.5 : LevelShare(level).Get();
   const std::string_view head = data.substr(0, static_cast<size_t>(double(data.size()) * share));
   const std::string_view tail = data.substr(head.size());
   const int strategy = huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
@@ -226,7 +250,7 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   std::thread helper;
   try {
     helper = std::thread([&] {
-      headOk = Deflate(head, kRaw, strategy, Z_SYNC_FLUSH, headOut, headSize);
+      headOk = Deflate(head, level, kRaw, strategy, Z_SYNC_FLUSH, headOut, headSize);
       headSeconds = std::chrono::duration<double>(Clock::now() - start).count();
       headSum = libdeflate_adler32(1, head.data(), head.size());
     });
@@ -236,9 +260,9 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   OutBuffer tailOut(0);
   size_t tailSize = 0;
   if (huffmanOnly) {
-    if (!Deflate(tail, kRaw, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
+    if (!Deflate(tail, level, kRaw, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
   } else {
-    const auto c = Compressors().Take();
+    const auto c = Compressors(level).Take();
     tailOut = OutBuffer(libdeflate_deflate_compress_bound(c.get(), tail.size()));
     tailSize = libdeflate_deflate_compress(c.get(), tail.data(), tail.size(), tailOut.data.get(),
                                            tailOut.size);
@@ -247,12 +271,12 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
   const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
   helper.join();
   if (!headOk || tailSize == 0) return false;
-  if (!huffmanOnly) DefaultLevelShare().Learn(head.size(), headSeconds, tail.size(), tailSeconds);
+  if (!huffmanOnly) LevelShare(level).Learn(head.size(), headSeconds, tail.size(), tailSeconds);
   const auto sum =
       static_cast<uint32_t>(adler32_combine(headSum, tailSum, static_cast<z_off_t>(tail.size())));
   out.clear();
   out.reserve(2 + headSize + tailSize + 4);
-  out.append("\x78\x9C", 2);  // deflate, 32 KiB window, default level
+  out.append(ZlibHeader(huffmanOnly ? 0 : level));
   out.append(headOut.data.get(), headSize);
   out.append(tailOut.data.get(), tailSize);
   for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((sum >> shift) & 0xFF));
@@ -263,23 +287,33 @@ bool CompressInParallel(std::string_view data, bool huffmanOnly, std::string& ou
 bool CompressHuffmanOnly(std::string_view data, std::string& out) {
   OutBuffer buffer(0);
   size_t size = 0;
-  if (!Deflate(data, kWrapped, Z_HUFFMAN_ONLY, Z_FINISH, buffer, size)) return false;
+  if (!Deflate(data, kDefaultLevel, kWrapped, Z_HUFFMAN_ONLY, Z_FINISH, buffer, size)) return false;
   out.assign(buffer.data.get(), size);
   return true;
 }
 
 }  // namespace
 
-std::string ZlibCompress(std::string_view data) {
+BodyCoding ChooseCoding(std::string_view data, CompressLevel setting) {
+  if (!setting.IsAuto()) return {setting.Level(), false};
+  if (data.size() <= kStoredInput) return {0, false};
+  if (HuffmanCodingSuffices(data)) return {kDefaultLevel, true};
+  return {kAutoLevel, false};
+}
+
+std::string ZlibCompress(std::string_view data, CompressLevel setting) {
+  const BodyCoding coding = ChooseCoding(data, setting);
   std::string out;
-  if (data.size() <= kSmallInput && CompressSmall(data, out)) return out;
-  const bool huffmanOnly = HuffmanCodingSuffices(data);
-  if (data.size() >= kParallelInput && std::thread::hardware_concurrency() > 1 &&
-      CompressInParallel(data, huffmanOnly, out)) {
+  if (coding.level > 0 && !coding.huffmanOnly && data.size() <= kSmallInput &&
+      CompressSmall(data, coding.level, out))
+    return out;
+  if (coding.level > 0 && data.size() >= kParallelInput &&
+      std::thread::hardware_concurrency() > 1 &&
+      CompressInParallel(data, coding.level, coding.huffmanOnly, out)) {
     return out;
   }
-  if (huffmanOnly && CompressHuffmanOnly(data, out)) return out;
-  const auto c = Compressors().Take();
+  if (coding.huffmanOnly && CompressHuffmanOnly(data, out)) return out;
+  const auto c = Compressors(coding.level).Take();
   OutBuffer buffer(libdeflate_zlib_compress_bound(c.get(), data.size()));
   const size_t n =
       libdeflate_zlib_compress(c.get(), data.data(), data.size(), buffer.data.get(), buffer.size);

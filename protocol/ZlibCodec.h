@@ -1,7 +1,8 @@
 #pragma once
-// Package bodies: the zlib format (RFC 1950) at the default level (text that repeats
-// no strings, such as the hexadecimal of random file data, with Huffman coding
-// alone, which makes it no larger and takes a quarter of the time). Whole buffers are
+// Package bodies: the zlib format (RFC 1950) at the level of a setting (auto below;
+// text that repeats no strings, such as the hexadecimal of random file data, with
+// Huffman coding alone, which makes it no larger than the default level and takes a
+// quarter of the time). Whole buffers are
 // compressed with libdeflate, which is faster than zlib at the same level (buffers
 // of a few KiB with a reused zlib stream, which starts faster; buffers of a MiB
 // and more on two cores, see ZlibCodec.cpp); a body
@@ -14,13 +15,34 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/CompressLevel.h"
+
 namespace scr {
 
 // A decompressed package larger than this is refused as a failed decompression.
 inline constexpr size_t kDefaultInflateLimit = size_t{256} << 20;
 
-// zlib-format stream of data at the default level (zlib's level -1, which is 6).
-std::string ZlibCompress(std::string_view data);
+// What auto chooses, for the shortest time from the first byte compressed to the
+// last inflated on a 1 Gbit/s link (measurements in docs/performance.md): bodies up
+// to kStoredInput in stored blocks (sending the few hundred bytes saved takes less
+// time than compressing them); larger ones with Huffman coding alone when
+// HuffmanCodingSuffices, else at level 1, whose bodies are about a fifth larger
+// than the default level's and take half the time.
+inline constexpr size_t kStoredInput = 2048;
+inline constexpr int kAutoLevel = 1;
+// Bodies up to this size are compressed by a reused zlib stream.
+inline constexpr size_t kSmallInput = 4096;
+
+// How one body is coded: a level of zlib's scale, or Huffman coding alone.
+struct BodyCoding {
+  int level = 6;
+  bool huffmanOnly = false;
+  bool operator==(const BodyCoding&) const = default;
+};
+BodyCoding ChooseCoding(std::string_view data, CompressLevel setting);
+
+// zlib-format stream of data, coded as ChooseCoding says.
+std::string ZlibCompress(std::string_view data, CompressLevel setting = {});
 // True when data is large (kSampledInput) and a sample of it shows that string
 // matching gains nothing over Huffman coding alone; ZlibCompress then codes it so.
 inline constexpr size_t kSampledInput = size_t{256} << 10;

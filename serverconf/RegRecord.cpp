@@ -37,6 +37,7 @@ void Preset(TRegRecord& r) {
   r.AgentPort = "6082";
   r.MinMem = 0;
   r.MaxConnections = 200;
+  r.CompressLevel = {};
   r.FirstPackageTimeout = 10;
   r.MaxConnectionsPerAddress = 0;
 }
@@ -81,6 +82,7 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
   ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
   ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
   ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
 }
@@ -169,6 +171,9 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.Integer("TimeOut", TimeOut, 60);
   k.Integer("MinMem", MinMem, 60);
   k.Integer("MaxConnections", MaxConnections, 200);
+  std::string level;
+  k.String("CompressLevel", level, "auto");
+  CompressLevel = CompressLevel::Parse(level).value_or(::scr::CompressLevel());
   k.Integer("FirstPackageTimeout", FirstPackageTimeout, 10);
   k.Integer("MaxConnectionsPerAddress", MaxConnectionsPerAddress, 0);
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "protocol/CompressLevel.h"
+
 namespace scr {
 
 struct TRegRecord {
@@ -33,6 +35,9 @@ struct TRegRecord {
   int MinMem = 0;   // 1 switches on the periodic memory trim
   int Buffer_Size = 0;
   int MaxConnections = 0;  // the service's connection limit
+  // How the service compresses its answers: "auto" or 0..9; a text that is neither
+  // loads as auto.
+  ::scr::CompressLevel CompressLevel;
   // Seconds a new connection has to deliver its first complete package (0: no limit).
   int FirstPackageTimeout = 0;
   // Connections one client address may hold at once (0: no limit).

@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApplication.h"
+#include "protocol/ResultInfo.h"
 #include "serverconf/BroadMessage.h"
 #include "serverconf/BroadMessageHandler.h"
 #include "serverconf/InstanceCollection.h"
@@ -56,6 +57,7 @@ void TScrivaneService::ServiceCreate() {
   params_ = TRegRecord{};
   params_.Load(folders_.paramFile);
   if (options_.port) params_.TransPort = *options_.port;
+  TResultInfo::SetCompressLevel(params_.CompressLevel);
 
   handler.RegisterMessage(TBroadMessageHandler::kMainAlias, mainMessage_);
 

@@ -211,6 +211,24 @@ TEST_F(QbsqlClient, PrintsAQueryInEveryFormat) {
   }
 }
 
+// Requests stored, at the fastest and at the smallest level all get the same rows;
+// a setting that is neither auto nor a level is refused before connecting.
+TEST_F(QbsqlClient, CompressLevelOfTheRequests) {
+  std::string first;
+  for (const char* level : {"0", "1", "9", "auto"}) {
+    SCOPED_TRACE(level);
+    const QbsqlResult r =
+        Qbsql({"-i", "demo", "--csv", "--compress-level", level, "-c", kCustomerQuery});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first);
+  }
+  const QbsqlResult refused = Qbsql({"-i", "demo", "--compress-level", "fast", "-c", "select 1"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find("auto or a digit 0 to 9"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
+
 TEST_F(QbsqlClient, SelectRuleAnyCaseAndLeadingComment) {
   // "SeLeCt" after a comment still runs as a query and returns rows.
   const QbsqlResult r =

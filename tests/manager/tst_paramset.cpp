@@ -27,7 +27,7 @@ const char* const kMatching =
     "TransMaxLink=200\nTransMaxWaitTime=300\nTransMaxHoldTime=300\nRunWithWindows=1\n"
     "StartMin=1\nStartTransService=1\nRemoteService=0\nODBCDSN=\nDataBaseName=\n"
     "DataBaseIP=\nDataBaseLoginID=\nDataBasePassword=\nAgentPort=6082\nBuffer_Size=8192\n"
-    "MinMem=0\nDataBaseConnectionName=\nTimeOut=60\nMaxConnections=200\n"
+    "MinMem=0\nDataBaseConnectionName=\nTimeOut=60\nMaxConnections=200\nCompressLevel=auto\n"
     "FirstPackageTimeout=10\nMaxConnectionsPerAddress=0";
 
 std::string Value(const fs::path& file, const char* key) {

@@ -324,6 +324,46 @@ TEST(PackageChannelSend, DropsPendingInputBeforeTheBody) {
   EXPECT_EQ(lb.ReadBytes(1 + 2 + 3 + 3 + 2), "3" + kEnd + "abc294" + kEnd);
 }
 
+// A client that asks to be throttled is: after every send call of n body bytes the
+// channel pauses r * n + 1 ms (r the factor rounded half to even), the last time
+// before the trailer. Factor 0 sends a small answer whole, without a pause.
+TEST(PackageChannelSend, TransferFactorPausesAfterEveryBodySend) {
+  const std::string body(843, 'b');
+  const std::string head = "843" + kEnd;
+  const std::string packet = head + body + std::to_string(ByteSum(body)) + kEnd;
+  const struct {
+    double factor;
+    int rounded;
+  } cases[] = {{0, 0}, {1, 1}, {2.5, 2}, {3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    Loopback lb;
+    PackageChannel channel(lb.service);
+    channel.SetTransferFactor(c.factor);
+    std::vector<double> pauses;
+    bool trailerWaited = true;
+    std::string got;
+    channel.SetPause([&](double ms) {
+      pauses.push_back(ms);
+      got += lb.ReadBytes(head.size() + body.size() - got.size());
+      trailerWaited = trailerWaited && !lb.peer.CanRead(20);
+      return true;
+    });
+    ASSERT_TRUE(channel.SendPackage(body));
+    got += lb.ReadBytes(packet.size() - got.size());
+    EXPECT_EQ(got, packet);
+    if (c.rounded == 0) {
+      EXPECT_TRUE(pauses.empty());
+      continue;
+    }
+    ASSERT_FALSE(pauses.empty());
+    double total = 0;
+    for (const double ms : pauses) total += ms;
+    EXPECT_EQ(total, c.rounded * 843.0 + double(pauses.size()));
+    EXPECT_TRUE(trailerWaited) << "the trailer went out before the pause";
+  }
+}
+
 TEST(PackageChannelSend, AbandonsThePacketWhenThePeerIsGone) {
   Loopback lb;
   lb.Reset();

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace scr {
 namespace {
@@ -14,6 +15,27 @@ std::string Sample(size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (auto& c : s) c = static_cast<char>("abcdefgh <>\"&0123456789\r\n"[rng() % 26]);
   return s;
+}
+
+// The text zlib itself makes of body, which checks the stream and its Adler-32.
+std::string InflatedByZlib(const std::string& body, size_t textSize) {
+  std::string out(textSize, '\0');
+  uLongf size = static_cast<uLongf>(textSize);
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                 reinterpret_cast<const Bytef*>(body.data()), body.size()) != Z_OK)
+    return "<not inflated>";
+  out.resize(size);
+  return out;
+}
+
+std::string RecordsetText(size_t n) {
+  std::string text;
+  for (int i = 0; text.size() < n; ++i) {
+    text += "<ROW><ID ISNULL=\"FALSE\" VALUE=\"" + std::to_string(i) +
+            "\"/><NAME ISNULL=\"FALSE\" VALUE=\"item " + std::to_string(i * 7919 % 1000) +
+            "\"/></ROW>\r\n";
+  }
+  return text;
 }
 
 // Sizes on both sides of the small-buffer and the two-core thresholds; every body
@@ -29,13 +51,7 @@ TEST(ZlibCodec, RoundTripsThroughBothCompressors) {
       std::string out;
       ASSERT_TRUE(ZlibDecompress(body, out));
       EXPECT_EQ(out, text);
-      std::string byZlib(n, '\0');
-      uLongf size = static_cast<uLongf>(n);
-      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(byZlib.data()), &size,
-                           reinterpret_cast<const Bytef*>(body.data()), body.size()),
-                Z_OK);
-      byZlib.resize(size);
-      EXPECT_EQ(byZlib, text);
+      EXPECT_EQ(InflatedByZlib(body, n), text);
     }
   }
 }
@@ -71,25 +87,61 @@ TEST(ZlibCodec, HexadecimalPayloadsGetTheSmallerCoding) {
         // Huffman coding alone spends at least a bit on every byte.
         EXPECT_LT(body.size(), text.size() / 8) << "the strings were not matched";
       }
-      std::string byZlib(text.size(), '\0');
-      uLongf size = static_cast<uLongf>(byZlib.size());
-      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(byZlib.data()), &size,
-                           reinterpret_cast<const Bytef*>(body.data()), body.size()),
-                Z_OK);
-      byZlib.resize(size);
-      EXPECT_EQ(byZlib, text);
+      EXPECT_EQ(InflatedByZlib(body, text.size()), text);
     }
   }
 }
 
-TEST(ZlibCodec, RecordsetTextAndSmallBodiesKeepStringMatching) {
-  std::string text;
-  for (int i = 0; text.size() < (size_t{1} << 20); ++i) {
-    text += "<ROW><ID ISNULL=\"FALSE\" VALUE=\"" + std::to_string(i) +
-            "\"/><NAME ISNULL=\"FALSE\" VALUE=\"item " + std::to_string(i * 7919 % 1000) +
-            "\"/></ROW>\r\n";
+// Every setting makes one zlib stream that stock zlib inflates: stored blocks,
+// each level and Huffman coding alone, from the small stream, one core and two.
+TEST(ZlibCodec, EverySettingInflatesWithStockZlib) {
+  std::mt19937 rng(5);
+  std::string random(size_t{600} << 10, '\0');
+  for (auto& c : random) c = static_cast<char>(rng());
+  const std::pair<const char*, std::string> texts[] = {
+      {"request", Sample(300, 1)},
+      {"answer", Sample(3000, 2)},
+      {"recordset", RecordsetText((size_t{3} << 19) + 5)},
+      {"file hex", Hex(random)},
+  };
+  std::vector<CompressLevel> settings = {CompressLevel()};
+  for (int level = 0; level <= 9; ++level) settings.push_back(CompressLevel::Fixed(level));
+  for (const auto& [name, text] : texts) {
+    for (const CompressLevel setting : settings) {
+      SCOPED_TRACE(testing::Message() << name << " at " << setting.Text());
+      EXPECT_EQ(InflatedByZlib(ZlibCompress(text, setting), text.size()), text);
+    }
   }
-  EXPECT_FALSE(HuffmanCodingSuffices(text));
+}
+
+TEST(ZlibCodec, AutoChoosesTheCodingByTheBody) {
+  std::mt19937 rng(9);
+  std::string random(kSampledInput, '\0');
+  for (auto& c : random) c = static_cast<char>(rng());
+  const std::string recordset = RecordsetText(size_t{1} << 20);
+  const struct {
+    const char* name;
+    std::string text;
+    CompressLevel setting;
+    BodyCoding coding;
+  } cases[] = {
+      {"short answer", Sample(kStoredInput, 1), {}, {0, false}},
+      {"longer answer", Sample(kStoredInput + 1, 1), {}, {kAutoLevel, false}},
+      {"recordset", recordset, {}, {kAutoLevel, false}},
+      {"random file data", Hex(random), {}, {6, true}},
+      {"a fixed level is kept", Hex(random), CompressLevel::Fixed(9), {9, false}},
+      {"also for short bodies", Sample(10, 1), CompressLevel::Fixed(6), {6, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BodyCoding chosen = ChooseCoding(c.text, c.setting);
+    EXPECT_EQ(chosen.level, c.coding.level);
+    EXPECT_EQ(chosen.huffmanOnly, c.coding.huffmanOnly);
+  }
+}
+
+TEST(ZlibCodec, RecordsetTextAndSmallBodiesKeepStringMatching) {
+  EXPECT_FALSE(HuffmanCodingSuffices(RecordsetText(size_t{1} << 20)));
   std::string random(kSampledInput, '\0');
   std::mt19937 rng(3);
   for (auto& c : random) c = static_cast<char>(rng());

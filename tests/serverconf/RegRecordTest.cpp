@@ -14,18 +14,31 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const Keys kSaveOrder = {"GSFLAG",           "GSName",
-                         "ServerIP",         "LoginID",
-                         "LoginPassword",    "TransPort",
-                         "TransMaxLink",     "TransMaxWaitTime",
-                         "TransMaxHoldTime", "RunWithWindows",
-                         "StartMin",         "StartTransService",
-                         "RemoteService",    "ODBCDSN",
-                         "DataBaseName",     "DataBaseIP",
-                         "DataBaseLoginID",  "DataBasePassword",
-                         "AgentPort",        "Buffer_Size",
-                         "MinMem",           "DataBaseConnectionName",
-                         "MaxConnections",   "FirstPackageTimeout",
+const Keys kSaveOrder = {"GSFLAG",
+                         "GSName",
+                         "ServerIP",
+                         "LoginID",
+                         "LoginPassword",
+                         "TransPort",
+                         "TransMaxLink",
+                         "TransMaxWaitTime",
+                         "TransMaxHoldTime",
+                         "RunWithWindows",
+                         "StartMin",
+                         "StartTransService",
+                         "RemoteService",
+                         "ODBCDSN",
+                         "DataBaseName",
+                         "DataBaseIP",
+                         "DataBaseLoginID",
+                         "DataBasePassword",
+                         "AgentPort",
+                         "Buffer_Size",
+                         "MinMem",
+                         "DataBaseConnectionName",
+                         "MaxConnections",
+                         "CompressLevel",
+                         "FirstPackageTimeout",
                          "MaxConnectionsPerAddress"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
@@ -58,6 +71,7 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.MinMem, 0);
   EXPECT_EQ(r.TimeOut, 60);
   EXPECT_EQ(r.MaxConnections, 200);
+  EXPECT_TRUE(r.CompressLevel.IsAuto());
   EXPECT_EQ(r.FirstPackageTimeout, 10);
   EXPECT_EQ(r.MaxConnectionsPerAddress, 0);
   EXPECT_EQ(r.DataBaseConnectionName, "");
@@ -69,6 +83,27 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(Value(file, "MinMem"), "0");
   EXPECT_EQ(Value(file, "TimeOut"), "60");
   EXPECT_EQ(Value(file, "DataBasePassword"), "");
+  EXPECT_EQ(Value(file, "CompressLevel"), "auto");
+}
+
+TEST(RegRecordTest, CompressLevelReadsAutoOrOneLevel) {
+  const struct {
+    const char* stored;
+    int level;
+  } cases[] = {{"auto", CompressLevel::kAuto}, {"Auto", CompressLevel::kAuto}, {"0", 0}, {"9", 9},
+               {"12", CompressLevel::kAuto},   {"fast", CompressLevel::kAuto}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    test::TempDir dir;
+    const auto file = dir / "conf.ini";
+    test::WriteBytes(file, std::string("[Params]\r\nCompressLevel=") + c.stored + "\r\n");
+    TRegRecord r;
+    ASSERT_TRUE(r.Load(file));
+    EXPECT_EQ(r.CompressLevel.Level(), c.level);
+    EXPECT_EQ(Value(file, "CompressLevel"), c.stored) << "the load keeps what it found";
+    ASSERT_TRUE(r.Save(file));
+    EXPECT_EQ(Value(file, "CompressLevel"), r.CompressLevel.Text());
+  }
 }
 
 TEST(RegRecordTest, MissingKeysGetTheirDefaultsWrittenBack) {

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/IniFile.h"
+#include "workbench/lang/FormLanguageHook.h"
 #include "workbench/lang/Language.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +190,27 @@ class TstLanguage : public QObject {
     TLanguage language(folders(), "");
     QCOMPARE(language.LookupText("k", "x"), QString("gb"));
     QCOMPARE(language.File(), home() / "lang" / "lang_gb" / "default.ini");
+  }
+
+  void ownFormsAreTranslatedAtTheirFirstShowOnly() {
+    Write(langFile(), "[language]\r\nTLangTestForm.btnOk=&OK\r\n");
+    TLanguage language(folders(), "");
+    scr::TFormLanguageHook hook(language);
+    qApp->installEventFilter(&hook);
+    TLangTestForm form;
+    form.show();
+    QCOMPARE(form.Find<QPushButton>("btnOk")->text(), QString("&OK"));
+    form.hide();
+    form.Find<QPushButton>("btnOk")->setText("changed");
+    form.show();
+    QCOMPARE(form.Find<QPushButton>("btnOk")->text(), QString("changed"));
+    // Qt's own dialogs add no keys.
+    QDialog plain;
+    plain.setObjectName("plain");
+    (new QPushButton("按钮", &plain))->setObjectName("btnPlain");
+    plain.show();
+    qApp->removeEventFilter(&hook);
+    QVERIFY(!IniFile(langFile()).ValueExists("language", "QDialog.btnPlain"));
   }
 
   void unwritableInstallFolderWritesThePerUserFile() {

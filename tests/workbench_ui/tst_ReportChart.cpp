@@ -5,6 +5,7 @@
 #include <QPieSlice>
 #include <QtTest>
 
+#include "tests/workbench_ui/Screenshot.h"
 #include "workbench/ui/ReportChartView.h"
 
 using namespace scr;
@@ -41,6 +42,7 @@ class ReportChartTest : public QObject {
     QTest::newRow("bar") << 3 << true;
   }
 
+
   void drawsEachKind() {
     QFETCH(int, kind);
     QFETCH(bool, legend);
@@ -69,6 +71,12 @@ class ReportChartTest : public QObject {
     const QImage picture = view.RenderImage();
     QCOMPARE(picture.size(), QSize(800, 400));
     QVERIFY2(DrawnPixels(picture) > 1000, "the plot area of the picture is empty");
+
+    // For the documentation: each kind in another mark style.
+    const TMarkStyle shown[] = {TMarkStyle::Value, TMarkStyle::LabelPercent,
+                                TMarkStyle::PercentOfTotal};
+    view.SetMarkStyle(shown[kind - 1]);
+    test::Screenshot(&view, QStringLiteral("analysis-chart-") + QTest::currentDataTag());
   }
 
   void redrawRemovesTheOldChart() {

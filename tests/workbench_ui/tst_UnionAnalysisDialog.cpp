@@ -135,7 +135,7 @@ class UnionAnalysisDialogTest : public QObject {
     QVERIFY(!panels[1]->HasChart());
     QCOMPARE(summaries.count(), 0);
     QCOMPARE(dialog.PageMain->currentWidget(), dialog.tabServers);
-    test::Screenshot(&dialog, "union-servers-running");
+    test::Screenshot(&dialog, "analysis-union-running");
 
     // Esc cancels the silent one; the window stays and the summary follows.
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -147,7 +147,7 @@ class UnionAnalysisDialogTest : public QObject {
     QCOMPARE(summary->grid->Model()->rowCount(), 3);
     QVERIFY(summary->HasChart());
     QCOMPARE(summary->pages->currentIndex(), 0);
-    test::Screenshot(&dialog, "union-summary");
+    test::Screenshot(&dialog, "analysis-union-summary");
 
     // 图表 and 表格 switch every result that has a chart; failed panels keep their grid.
     dialog.btnChart->trigger();
@@ -158,7 +158,7 @@ class UnionAnalysisDialogTest : public QObject {
     QCOMPARE(summary->chart->MarkTexts(), QStringList({"15", "30", "60"}));
     QCOMPARE(panels[3]->chart->MarkStyle(), TMarkStyle::Value);
     dialog.PageMain->setCurrentWidget(dialog.tabServers);
-    test::Screenshot(&dialog, "union-servers");
+    test::Screenshot(&dialog, "analysis-union-servers");
     dialog.btnGrid->trigger();
     QCOMPARE(panels[0]->pages->currentIndex(), 0);
 

@@ -26,11 +26,13 @@
 #include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/ui/FrmReport.h"
 #include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenus.h"
+#include "workbench/ui/ServerSelectDialog.h"
 #include "workbench/ui/UIJunction.h"
 
 using namespace scr;
@@ -414,6 +416,60 @@ class ReportFlows : public QObject {
     QVERIFY2(flow.Messages().contains(QStringLiteral("命令已取消")), qPrintable(flow.Messages()));
     QVERIFY(flow.Active()->grid->isEnabled());
     QVERIFY(!face->busy);
+  }
+
+  // The service dropped the connection while the dialog was open: the run
+  // connects again, asks for the login and sends the report's statement.
+  void aDroppedConnectionAsksForTheLogin_data() { Backends(); }
+  void aDroppedConnectionAsksForTheLogin() {
+    STAGE(flow);
+    TServerInfo& server = *flow.Active()->Face()->server;
+    int logins = 0;
+    WhenDialogReady([&server, &logins](TReportConditionDialog* dialog) {
+      server.Thread().Post(0, [&server] { server.Bridge().Disconnect(); });
+      QTRY_VERIFY(!server.Bridge().IsConnected());
+      test::OnNextModal(
+          [&logins](QWidget* modal) {
+            auto* login = qobject_cast<TFrmLogin*>(modal);
+            QVERIFY(login != nullptr);
+            ++logins;
+            login->txtUserName->setText("alice");
+            login->txtPassword->setText("s3cret");
+            login->accept();
+          },
+          dialog);
+      dialog->ControlArea()->findChild<QLineEdit*>()->setText("O'Brien");
+      dialog->ExecuteButton()->click();
+    });
+    QVERIFY(flow.RunItem(flow.window->pmReports, "byname"));
+    QCOMPARE(logins, 1);
+    QCOMPARE(flow.Cell(0, 0), QString("C2"));
+  }
+
+  // 批量分析 needs a server: without one chosen it says so; with one, its
+  // connection is kept and the server selection follows.
+  void batchItemNeedsAServer_data() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+  }
+  void batchItemNeedsAServer() {
+    STAGE(flow);
+    flow.window->TvMain->clearSelection();
+    flow.Menus().RunBatchItem("broken", QStringLiteral("坏报表"));
+    QCOMPARE(flow.desktop.messages, QStringList{QStringLiteral("请先选择一台服务器!")});
+    QVERIFY(flow.Menus().Framework().Query() == nullptr);
+
+    flow.window->SelectServer("svc");
+    const int connects = flow.Active()->Face()->server->ConnectionCount();
+    int asked = 0;
+    test::OnNextModal([&asked](QWidget* modal) {
+      asked += qobject_cast<TServerSelectDialog*>(modal) != nullptr;
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    flow.Menus().RunBatchItem("broken", QStringLiteral("坏报表"));
+    QCOMPARE(asked, 1);
+    QVERIFY(flow.Menus().Framework().Query() != nullptr);
+    QCOMPARE(flow.Active()->Face()->server->ConnectionCount(), connects);
   }
 
   // 报表定义 asks for the edit password; 设置报表编辑密码 changes it, and a later

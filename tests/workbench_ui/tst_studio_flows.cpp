@@ -6,24 +6,39 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
+#include "Screenshot.h"
 #include "StudioStage.h"
+#include "workbench/core/ExportFormat.h"
 #include "workbench/core/StudioConfig.h"
+#include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
+#include "workbench/ui/AboutBox.h"
+#include "workbench/ui/BookMarkDialog.h"
+#include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
+#include "workbench/ui/FieldSetDialog.h"
 #include "workbench/ui/FooterBar.h"
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/GetFileDialog.h"
+#include "workbench/ui/GridFindBar.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryWindow.h"
+#include "workbench/ui/ServerSelectDialog.h"
 
 namespace {
 
@@ -35,7 +50,9 @@ class ScriptedDesktop : public TDesktopFace {
     return answer;
   }
   QString PickOpenFile(const QString&, const QString&, const QString&) override { return pick; }
-  QString PickSaveFile(const QString&, const QString&, const QString&, QString*) override {
+  QString PickSaveFile(const QString&, const QString&, const QString&,
+                       QString* chosenFilter) override {
+    if (chosenFilter) *chosenFilter = filter;
     return pick;
   }
   QString PickFolder(const QString&, const QString&) override { return pick; }
@@ -45,7 +62,65 @@ class ScriptedDesktop : public TDesktopFace {
   QStringList questions;
   bool answer = true;
   QString pick;
+  QString filter;  // the save dialog's chosen entry
 };
+
+// An exported file read back by Python's readers (openpyxl for xlsx): its rows of
+// texts, numbers and dates, as JSON.
+QJsonArray ReadBack(const QString& format, const QString& file) {
+  static const char* script = R"(import csv, json, sys
+from html.parser import HTMLParser
+fmt, path = sys.argv[1], sys.argv[2]
+if fmt == 'xlsx':
+    import openpyxl
+    rows = []
+    for sheet in openpyxl.load_workbook(path).worksheets:
+        rows += [[c for c in r] for r in sheet.iter_rows(values_only=True)]
+elif fmt == 'csv':
+    rows = list(csv.reader(open(path, encoding='utf-8-sig', newline='')))
+elif fmt == 'txt':
+    text = open(path, encoding='utf-8-sig', newline='').read()
+    rows = [line.split('\t') for line in text.split('\r\n') if line]
+elif fmt == 'htm':
+    class Table(HTMLParser):
+        rows, cell = [], None
+        def handle_starttag(self, tag, attrs):
+            if tag == 'tr': self.rows.append([])
+            if tag in ('td', 'th'): self.cell = ''
+        def handle_endtag(self, tag):
+            if tag in ('td', 'th'): self.rows[-1].append(self.cell); self.cell = None
+        def handle_data(self, data):
+            if self.cell is not None: self.cell += data
+    parser = Table()
+    parser.feed(open(path, encoding='utf-8').read())
+    rows = parser.rows
+else:
+    # rtf: the cells of each row, \uN decoded, control words and groups dropped
+    import re
+    def Plain(cell):
+        cell = re.sub(r'\\u(-?\d+)\??', lambda m: chr(int(m.group(1)) % 65536), cell)
+        cell = re.sub(r'\\[a-z]+-?\d* ?', '', cell)
+        return cell.replace('{', '').replace('}', '').strip()
+    text = open(path, encoding='ascii').read()
+    rows = []
+    for row in re.findall(r'\\trowd(.*?)\\row', text, re.S):
+        cells = re.findall(r'\\intbl\s?(.*?)\\cell', row, re.S)
+        rows.append([Plain(c) for c in cells])
+print(json.dumps(rows, ensure_ascii=False, default=lambda v: v.isoformat()[:10]))
+)";
+  QProcess python;
+  python.start("/usr/bin/python3", {"-c", script, format, file});
+  python.waitForFinished(60000);
+  if (python.exitCode() != 0) qWarning() << python.readAllStandardError();
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+QStringList Texts(const QJsonValue& row) {
+  QStringList texts;
+  for (const QJsonValue& cell : row.toArray())
+    texts << (cell.isDouble() ? QString::number(cell.toDouble()) : cell.toString());
+  return texts;
+}
 
 // Runs fn on the next modal dialog of type Dialog once it is open; the watch ends
 // with owner (the test's window) at the latest.
@@ -73,6 +148,8 @@ void Login(TFrmLogin* dialog, const QString& user, const QString& password) {
 struct Flow {
   explicit Flow(bool postgres) { started = stage.Start(postgres); }
   bool Open() {
+    scr::TWorkbenchFolders::Instance().SetHome(stage.Home());
+    std::filesystem::create_directories(stage.Home() / "bookmarks");
     config = std::make_unique<TStudioConfig>(stage.ConfigFile());
     window = std::make_unique<TFrmStudioMain>(*config, &desktop);
     window->resize(1000, 700);
@@ -215,6 +292,145 @@ class StudioFlows : public QObject {
     QVERIFY(!w->pages->isTabVisible(0));
   }
 
+  void sortFootersAndExportsReadBack_data() { Backends(); }
+  void sortFootersAndExportsReadBack() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    TQueryWindow* w = flow.Active();
+    auto settings = std::make_shared<scr::TReportDefine>();
+    settings->fieldSets.Add(scr::TReportFieldSet{"金额", 0, true, scr::kFooterSum, "金额合计", ""});
+    settings->fieldSets.Add(scr::TReportFieldSet{"客户", 0, true, scr::kFooterText, "", "合计"});
+    w->Face()->displaySettings = settings;
+    QVERIFY(flow.Run("select 编号, 客户, 金额, 日期 from 订单"));
+    const TResultGridModel* model = w->grid->Model();
+    w->grid->SortByColumn(0, false);
+    w->grid->SortByColumn(0, false);  // again: descending
+    QTRY_COMPARE(model->data(model->index(0, 0)).toString(), QString("3"));
+    QCOMPARE(model->data(model->index(2, 1)).toString(), QStringLiteral("北京分公司"));
+    QTRY_COMPARE(w->grid->Footer()->Texts().value(2), QString("0.3"));
+    // Ctrl+F finds in the grid's order.
+    w->grid->View()->setFocus();
+    QTest::keyClick(w->grid->View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->grid->FindBar()->isVisible());
+    QSignalSpy found(w->grid->FindBar(), &TGridFindBar::Found);
+    w->grid->FindBar()->Text()->setText(QStringLiteral("北京"));
+    QTest::keyClick(w->grid->FindBar()->Text(), Qt::Key_Return);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(w->grid->View()->currentIndex(), model->index(2, 1));
+    // The grid's order and titles are what every file must hold.
+    QList<QStringList> shown{{"编号", "客户", "金额合计", "日期"}};
+    for (int r = 0; r < 3; ++r) {
+      QStringList row;
+      for (int c = 0; c < 4; ++c) row << model->data(model->index(r, c)).toString();
+      shown << row;
+    }
+
+    const QDir out(QString::fromStdString((flow.stage.Root() / "导出").string()));
+    QVERIFY(out.mkpath("."));
+    const QStringList entries = scr::ExportFilter().split(";;");
+    const QStringList formats{"txt", "csv", "htm", "rtf", "xlsx"};
+    for (int i = 0; i < formats.size(); ++i) {
+      flow.window->n_selectAll->trigger();
+      flow.desktop.pick = out.filePath("结果");
+      flow.desktop.filter = entries[i];
+      flow.window->n_exportSelectData->trigger();
+      const QString file = out.filePath("结果." + formats[i]);
+      QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(file), qPrintable(file), 20000);
+      const QJsonArray rows = ReadBack(formats[i], file);
+      QCOMPARE(rows.size(), shown.size());
+      QCOMPARE(Texts(rows[0]), shown[0]);
+      for (int r = 1; r < shown.size(); ++r) {
+        // The workbook keeps numbers as numbers; compare them by value.
+        QStringList expected = shown[r];
+        if (formats[i] == "xlsx")
+          for (int c : {0, 2})
+            if (!expected[c].isEmpty()) expected[c] = QString::number(expected[c].toDouble());
+        QCOMPARE(Texts(rows[r]), expected);
+      }
+    }
+    QVERIFY(flow.desktop.messages.isEmpty());
+
+    // A selected area: two rows of one column.
+    QItemSelectionModel* selection = w->grid->View()->selectionModel();
+    selection->clearSelection();
+    for (int r : {0, 1}) selection->select(model->index(r, 1), QItemSelectionModel::Select);
+    flow.desktop.pick = out.filePath("选择.csv");
+    flow.desktop.filter = entries[1];
+    flow.window->n_exportSelectData->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out.filePath("选择.csv")), 20000);
+    const QJsonArray area = ReadBack("csv", out.filePath("选择.csv"));
+    QCOMPARE(area.size(), 3);
+    QCOMPARE(Texts(area[1]), QStringList{shown[1][1]});
+    QCOMPARE(Texts(area[2]), QStringList{shown[2][1]});
+
+    // 纯数据: every row to a workbook, with the footer row.
+    flow.desktop.pick = out.filePath("纯数据");
+    flow.window->N_ExcelCommon->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out.filePath("纯数据.xlsx")), 20000);
+    const QJsonArray book = ReadBack("xlsx", out.filePath("纯数据.xlsx"));
+    QCOMPARE(book.size(), 5);
+    QCOMPARE(Texts(book[4]).value(1), QStringLiteral("合计"));
+    QCOMPARE(book[4].toArray()[2].toVariant().toString(), QString("0.3"));
+  }
+
+  void bookmarkRoundTripAcrossARecreatedWindow_data() { Backends(); }
+  void bookmarkRoundTripAcrossARecreatedWindow() {
+    STAGE(flow);
+    QVERIFY(flow.ConnectStored());
+    flow.Active()->editor->setPlainText("select 编号, 客户 from 订单 order by 编号");
+    AnswerModal<scr::TBookMarkDialog>(flow.window.get(), [](scr::TBookMarkDialog* d) {
+      d->NameBox()->setText("订单书签");
+      d->accept();
+    });
+    flow.window->n_addBookmark->trigger();
+    const auto folder = flow.stage.Home() / "bookmarks";
+    QVERIFY(std::filesystem::exists(folder / "bookmarks.ini"));
+
+    // A new window reads the bookmark back and loads it from the 书签 menu.
+    flow.window.reset();
+    QVERIFY(flow.Open());
+    QVERIFY(flow.ConnectStored());
+    QAction* item = nullptr;
+    for (QAction* a : flow.window->mnuBookmarks->actions())
+      if (a->text() == QStringLiteral("订单书签")) item = a;
+    QVERIFY(item);
+    item->trigger();
+    TQueryWindow* w = flow.Active();
+    QCOMPARE(w->editor->toPlainText(), QStringLiteral("select 编号, 客户 from 订单 order by 编号"));
+    QCOMPARE(flow.window->PageCommand->tabText(flow.window->PageCommand->currentIndex()),
+             QStringLiteral("订单书签"));
+    QVERIFY(flow.Run(w->editor->toPlainText()));
+    QCOMPARE(w->grid->Model()->rowCount(), 3);
+
+    // The settings dialog confirmed, a column widened and the settings kept with
+    // the bookmark; the script updated.
+    AnswerModal<scr::TFieldSetDialog>(flow.window.get(),
+                                      [](scr::TFieldSetDialog* d) { d->accept(); });
+    flow.window->n_fieldSet->trigger();
+    w->grid->View()->setColumnWidth(1, 177);
+    flow.desktop.answer = true;
+    flow.window->n_saveFieldSet->trigger();
+    w->editor->setPlainText("select 客户 from 订单");
+    flow.window->btnUpdate->trigger();
+    QVERIFY2(flow.desktop.messages.isEmpty(), qPrintable(flow.desktop.messages.join('|')));
+
+    auto read = [](const std::filesystem::path& file) {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string ini = read(folder / "bookmarks.ini");
+    QVERIFY2(ini.find(scr::Utf8ToGb18030("bookmark.0.name=订单书签\r\n")) != std::string::npos,
+             ini.c_str());
+    const auto scriptName = ini.substr(ini.find("bookmark.0.file=") + 16, 21);
+    const auto settingsName = ini.substr(ini.find("bookmark.0.rpt=") + 15, 18);
+    QCOMPARE(QByteArray::fromStdString(read(folder / scriptName)),
+             QByteArray::fromStdString(scr::Utf8ToGb18030("select 客户 from 订单\r\n")));
+    scr::TReportDefine stored;
+    QVERIFY(stored.LoadFromFile(folder / settingsName));
+    QVERIFY(stored.FindFieldSet("客户"));
+    QCOMPARE(stored.FindFieldSet("客户")->dispwidth, 177);
+  }
+
   void documentsUpAndDown_data() { Backends(); }
   void documentsUpAndDown() {
     STAGE(flow);
@@ -327,6 +543,57 @@ class StudioFlows : public QObject {
     w->grid->View()->scrollToBottom();
     QCOMPARE(model->data(model->index(999999, 0)).toString(), QString("1000000"));
     QTRY_COMPARE_WITH_TIMEOUT(w->grid->Footer()->Texts().value(0), QString("500000500000"), 60000);
+  }
+
+  // Pictures for the documentation (scripts/screenshots): the main window with a
+  // result from 订单 and the window's dialogs.
+  void screenshots() {
+    if (qEnvironmentVariableIsEmpty("SCR_SCREENSHOT_DIR")) QSKIP("SCR_SCREENSHOT_DIR is not set");
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont("WenQuanYi Zen Hei", 9));
+    {
+      Flow flow(false);
+      QVERIFY2(flow.started, flow.stage.Error().c_str());
+      QVERIFY(flow.Open());
+      flow.window->resize(1100, 680);
+      QVERIFY(flow.ConnectStored());
+      TQueryWindow* w = flow.Active();
+      auto settings = std::make_shared<scr::TReportDefine>();
+      settings->fieldSets.Add(scr::TReportFieldSet{"金额", 0, true, scr::kFooterSum, "金额", ""});
+      settings->fieldSets.Add(scr::TReportFieldSet{"客户", 0, true, scr::kFooterText, "", "合计"});
+      w->Face()->displaySettings = settings;
+      QVERIFY(flow.Run("select * from 订单"));
+      w->grid->SortByColumn(1, false);
+      const TResultGridModel* model = w->grid->Model();
+      QTRY_COMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("广州分公司"));
+      QTRY_VERIFY(!w->grid->Footer()->Texts().value(2).isEmpty());
+      w->grid->View()->selectRow(1);
+      scr::test::Screenshot(flow.window.get(), "workbench-main");
+
+      auto shoot = [&](auto* typed, const char* name) {
+        AnswerModal<std::remove_pointer_t<decltype(typed)>>(flow.window.get(), [name](auto* d) {
+          scr::test::Screenshot(d, name);
+          d->reject();
+        });
+      };
+      shoot(static_cast<TconnectDialog*>(nullptr), "workbench-connect");
+      flow.window->AskConnect("svc");
+      shoot(static_cast<TFrmLogin*>(nullptr), "workbench-login");
+      QString user, password;
+      flow.window->AskLogin(user, password);
+      shoot(static_cast<TConfigDialog*>(nullptr), "workbench-config");
+      flow.window->ShowConfig("svc");
+      shoot(static_cast<TPutFileDialog*>(nullptr), "workbench-upload");
+      flow.window->AskUpload();
+      shoot(static_cast<TGetFileDialog*>(nullptr), "workbench-download");
+      flow.window->AskDownload();
+      flow.window->AddSelectableServer("svc");
+      shoot(static_cast<TServerSelectDialog*>(nullptr), "workbench-server-select");
+      flow.window->ServerSelect()->exec();
+      shoot(static_cast<TAboutBox*>(nullptr), "workbench-about");
+      TAboutBox(flow.window.get()).exec();
+    }
+    QApplication::setFont(font);
   }
 };
 

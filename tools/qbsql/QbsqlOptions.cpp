@@ -31,6 +31,13 @@ std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode) {
   app.add_option("--timeout", options.timeoutMs, "wait for an answer, in milliseconds")
       ->check(CLI::Range(1, 3600000))
       ->capture_default_str();
+  std::string compressLevel = options.compressLevel.Text();
+  app.add_option("--compress-level", compressLevel,
+                 "compression of the requests: auto, or 0 (none) to 9 (smallest)")
+      ->check([](const std::string& text) {
+        return CompressLevel::Parse(text) ? std::string() : "auto or a digit 0 to 9: " + text;
+      })
+      ->capture_default_str();
   app.add_flag("-q,--quiet", options.quiet, "no row counts, times or OK lines");
   auto* put = app.add_option("--put", options.put, "store this file and print its document id")
                   ->check(CLI::ExistingFile);
@@ -50,6 +57,7 @@ std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode) {
     exitCode = app.exit(e);
     return std::nullopt;
   }
+  options.compressLevel = *CompressLevel::Parse(compressLevel);
   if (csv) options.format = OutputFormat::kCsv;
   if (json) options.format = OutputFormat::kJson;
   exitCode = 0;

@@ -1,12 +1,13 @@
 #pragma once
 // The command line of qbsql:
 //   qbsql -h HOST -p PORT [-U USER] [-i INSTANCE] [-c SQL | -f FILE]
-//         [--password TEXT] [--csv | --json] [--timeout MS] [-q]
+//         [--password TEXT] [--csv | --json] [--timeout MS] [--compress-level L] [-q]
 //         [--put FILE [--mode MODE] [--doc ID]] [--get ID DIR [--version N]]
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/CompressLevel.h"
 #include "tools/qbsql/ResultFormatter.h"
 
 namespace scr::qbsql {
@@ -22,8 +23,9 @@ struct QbsqlOptions {
   std::optional<std::string> file;      // -f: statements ended by ";"
   std::optional<std::string> password;  // --password
   OutputFormat format = OutputFormat::kTable;
-  int timeoutMs = 60000;  // wait for one answer
-  bool quiet = false;     // no row counts, times or "OK" lines
+  int timeoutMs = 60000;        // wait for one answer
+  CompressLevel compressLevel;  // of the requests' bodies: auto or 0..9
+  bool quiet = false;           // no row counts, times or "OK" lines
   // Document transfers (tools/qbsql/FileTransfer.h).
   std::optional<std::string> put;      // --put FILE
   std::optional<std::string> putMode;  // --mode new|version|replace|plain

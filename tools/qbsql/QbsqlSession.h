@@ -34,6 +34,8 @@ class QbsqlSession {
   // Says goodbye (DISCONNECT) and closes the connection.
   void Disconnect();
   bool IsConnected() const { return bridge_.IsConnected(); }
+  // How the requests' bodies are compressed.
+  void SetCompressLevel(CompressLevel level) { bridge_.SetCompressLevel(level); }
   const std::string& Host() const { return host_; }
   const std::string& Port() const { return port_; }
 

@@ -41,6 +41,7 @@ int Main(int argc, char** argv) {
   const QbsqlOptions& options = *parsed;
 
   QbsqlSession session(options.timeoutMs);
+  session.SetCompressLevel(options.compressLevel);
   std::string error;
   if (!session.Connect(options.host, options.port, error)) {
     std::cerr << "qbsql: ERROR: " << error << '\n';

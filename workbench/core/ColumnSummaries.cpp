@@ -12,7 +12,7 @@ std::vector<TColumnSummary> SummarizeColumns(const scr::ResultTable& table,
   for (size_t c = 0; c < table.ColumnCount(); ++c) {
     TColumnSummary& s = result[c];
     s.numeric = IsNumericType(table.Column(c).type);
-    s.sum = "0";
+    s.sum.assign(1, '0');
     // Integers add up in 64 bits and go into the exact text when they might overflow;
     // other numbers add as decimal texts.
     for (size_t r = 0; r < table.RowCount(); ++r) {

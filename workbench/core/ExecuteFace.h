@@ -12,7 +12,15 @@
 
 namespace scr {
 class TReportDefine;
-}
+struct TBookMark;
+}  // namespace scr
+
+// A report run's result in a query window: the report and the table it produced.
+// It describes the window while the grid still shows that table.
+struct TShownReport {
+  std::shared_ptr<scr::TReportDefine> report;
+  std::shared_ptr<const scr::ResultTable> table;
+};
 
 struct TExecuteFace {
   uint64_t id = 0;  // owner of the window's requests on the server's thread
@@ -29,9 +37,18 @@ struct TExecuteFace {
   // own working copy.
   std::shared_ptr<scr::TReportDefine> displaySettings;
   std::shared_ptr<scr::TReportDefine> ownSettings;
+  // The bookmark last loaded into the window; its settings are displaySettings.
+  std::shared_ptr<scr::TBookMark> bookmark;
   // The condition values of the report run whose result the grid shows.
   QString conditionSummary;
+  TShownReport shownReport;
   bool busy = false;
+
+  // The report whose result the grid shows, or null.
+  const TShownReport* ShownReport() const {
+    return shownReport.report && shownReport.table && shownReport.table == shownTable ? &shownReport
+                                                                                      : nullptr;
+  }
 
   // The instance is open on the current connection under the given name.
   bool InstanceOpen(const QString& name) const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "workbench/reports/ReportDefine.h"
+
 TExecutorHandler::~TExecutorHandler() {
   SayGoodbye();
 }
@@ -11,6 +13,7 @@ TExecutorHandler::Face TExecutorHandler::AddFace(const std::shared_ptr<TServerIn
   face->id = nextId_++;
   face->server = server;
   face->query = std::make_shared<scr::TXmlQuery>(server->Bridge());
+  face->ownSettings = std::make_shared<scr::TReportDefine>();
   faces_.push_back(face);
   return face;
 }

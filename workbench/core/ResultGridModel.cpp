@@ -6,12 +6,11 @@
 
 TResultGridModel::TResultGridModel(QObject* parent) : QAbstractTableModel(parent) {
   connect(&sorting_, &QFutureWatcher<std::vector<uint32_t>>::finished, this, [this] {
-    if (sorting_.isCanceled()) return;
+    if (sorting_.isCanceled() || keys_.empty()) return;
     std::vector<uint32_t> order = sorting_.result();
     if (order.size() != (table_ ? table_->RowCount() : 0)) return;
     emit layoutAboutToBeChanged();
     order_ = std::move(order);
-    keys_ = pendingKeys_;
     emit layoutChanged();
     emit SortFinished();
   });
@@ -110,8 +109,8 @@ void TResultGridModel::SortBy(std::vector<TSortKey> keys) {
     emit SortFinished();
     return;
   }
-  sorting_.waitForFinished();
-  pendingKeys_ = keys;
+  // A sort still running is superseded: the watcher reports only the newest.
+  keys_ = keys;
   sorting_.setFuture(QtConcurrent::run(
       [table = table_, keys = std::move(keys)] { return SortedRowOrder(*table, keys); }));
 }

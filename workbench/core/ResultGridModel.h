@@ -34,7 +34,10 @@ class TResultGridModel : public QAbstractTableModel {
   // Sorts by the keys in order (the first decides first); an empty list restores the
   // table's order. Runs off the window's thread; SortFinished follows.
   void SortBy(std::vector<TSortKey> keys);
+  // The keys last asked for, also while their sort still runs.
   const std::vector<TSortKey>& SortKeys() const { return keys_; }
+  // The table's row of each grid row; empty: the table's order.
+  const std::vector<uint32_t>& Order() const { return order_; }
   // The table's row shown at position row.
   size_t TableRow(int row) const;
   // Whether the column holds numbers (right-aligned, summed).
@@ -56,7 +59,6 @@ class TResultGridModel : public QAbstractTableModel {
   std::vector<TSortKey> keys_;
   std::vector<QString> titles_;
   QFutureWatcher<std::vector<uint32_t>> sorting_;
-  std::vector<TSortKey> pendingKeys_;
   std::vector<TColumnSummary> summaries_;
   QFutureWatcher<std::vector<TColumnSummary>> summarizing_;
   bool rowNumbers_ = true;

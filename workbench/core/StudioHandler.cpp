@@ -512,20 +512,32 @@ void TStudioHandler::RunRequest(const Face& face, TRequestKind kind, std::string
   login.instance = instance.toStdString();
   Begin(face);
   TServerInfo* record = face->server.get();
-  record->Thread().Post(
-      face->id, [this, face, record, kind, instance, login, sql = std::move(sql), done] {
-        const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Run(login, kind, sql);
-        QMetaObject::invokeMethod(
-            this,
-            [this, face, instance, outcome, done] {
-              End(face);
-              // A connection made again needs a login before anything is sent again:
-              // the run ends here and its next start asks for it.
-              const bool settled = Alive(face) && Settle(face, outcome, instance, true, [] {});
-              done(outcome, settled);
-            },
-            Qt::QueuedConnection);
-      });
+  record->Thread().Post(face->id, [this, face, record, kind, instance, login, sql, done] {
+    const TCommandOutcome outcome = TCommandRunner(*record, *face->query).Run(login, kind, sql);
+    QMetaObject::invokeMethod(
+        this,
+        [this, face, kind, instance, sql, outcome, done] {
+          End(face);
+          if (!Alive(face)) {
+            done(outcome, false);
+            return;
+          }
+          // A connection made again (the service drops idle ones) needs the login
+          // again; then the request goes once more.
+          bool retried = false;
+          const bool settled = Settle(face, outcome, instance, true, [&] {
+            retried = true;
+            EnsureInstance(face, [this, face, kind, sql, outcome, done](bool opened) {
+              if (opened)
+                RunRequest(face, kind, sql, done);
+              else
+                done(outcome, false);
+            });
+          });
+          if (!retried) done(outcome, settled);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // ---- documents ----

@@ -57,9 +57,11 @@ class TStudioHandler : public QObject {
   // follows once, false when the login was cancelled, opening failed (the window
   // says so) or the window went away.
   void EnsureInstance(const Face& face, std::function<void(bool opened)> then);
-  // Sends one request as the window's own (busy state, progress, cancel); done
-  // gets the outcome, settled false when a cancel or a lost connection ended it
-  // (the window says so) or the window went away.
+  // Sends one request as the window's own (busy state, progress, cancel); when
+  // the connection had to be made again, the login is asked for and the request
+  // sent once more. done gets the outcome, settled false when a cancel, a lost
+  // connection or a cancelled login ended it (the window says so) or the window
+  // went away.
   using RequestDone = std::function<void(const TCommandOutcome& outcome, bool settled)>;
   void RunRequest(const Face& face, TRequestKind kind, std::string sql, RequestDone done);
 

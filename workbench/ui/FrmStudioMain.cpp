@@ -2,15 +2,11 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -21,11 +17,14 @@
 #include "workbench/core/ScriptFile.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/ui/AboutBox.h"
+#include "workbench/ui/AnalysisCommands.h"
 #include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
 #include "workbench/ui/GetFileDialog.h"
+#include "workbench/ui/GridMenu.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
+#include "workbench/ui/QueryTabCommands.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ReportMenus.h"
@@ -55,7 +54,10 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildMenus();
   BuildToolbars();
   BuildContextMenus();
+  NameActions();
+  tabCommands_ = new TQueryTabCommands(*this);
   reportMenus_ = new scr::TReportMenus(*this, config_);
+  analysis_ = new scr::TAnalysisCommands(*this, *reportMenus_);
 }
 
 TFrmStudioMain::~TFrmStudioMain() {
@@ -174,7 +176,6 @@ void TFrmStudioMain::BuildToolbars() {
   pmExport = new QMenu(this);
   N_ExcelCommon = pmExport->addAction(QStringLiteral("纯数据"));
   n_exportChart = pmExport->addAction(QStringLiteral("数据+图表"));
-  n_exportChart->setEnabled(false);
   btnExportExcel = pnlCmd->addAction(QStringLiteral("导出EXCEL"));
   btnExportExcel->setMenu(pmExport);
   BtnAttachFiles = pnlCmd->addAction(QStringLiteral("发送文件"));
@@ -291,6 +292,68 @@ void TFrmStudioMain::BuildContextMenus() {
   n_fixedWidth->setVisible(false);
   connect(n_selectAll, &QAction::triggered, this, &TFrmStudioMain::SelectAllRows);
   connect(n_copydata, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
+}
+
+void TFrmStudioMain::NameActions() {
+  const std::pair<QObject*, const char*> names[] = {
+      {mnuFile, "mnuFile"},
+      {mnuView, "mnuView"},
+      {mnuBookmarks, "mnuBookmarks"},
+      {mnuTools, "mnuTools"},
+      {mnuHelp, "mnuHelp"},
+      {n_connect, "n_connect"},
+      {n_open, "n_open"},
+      {n_Save, "n_Save"},
+      {n_addTab, "n_addTab"},
+      {n_exit, "n_exit"},
+      {n_toolbar, "n_toolbar"},
+      {n_statusbar, "n_statusbar"},
+      {n_addBookmark, "n_addBookmark"},
+      {n_organizeBookmarks, "n_organizeBookmarks"},
+      {n_variables, "n_variables"},
+      {n_reportPassword, "n_reportPassword"},
+      {n_help, "n_help"},
+      {n_about, "n_about"},
+      {DATAPACK1, "DATAPACK1"},
+      {n_executeCommand, "n_executeCommand"},
+      {n_ExecProc, "n_ExecProc"},
+      {N_ExcelCommon, "N_ExcelCommon"},
+      {n_exportChart, "n_exportChart"},
+      {pmQueryNew, "pmQueryNew"},
+      {pmQueryReconnect, "pmQueryReconnect"},
+      {pmQueryDisconnect, "pmQueryDisconnect"},
+      {n_fieldSet, "n_fieldSet"},
+      {n_saveFieldSet, "n_saveFieldSet"},
+      {n_deleteFieldSet, "n_deleteFieldSet"},
+      {n_selectAll, "n_selectAll"},
+      {n_copydata, "n_copydata"},
+      {n_exportSelectData, "n_exportSelectData"},
+      {n_fixedWidth, "n_fixedWidth"},
+      {btnNewQuery, "btnNewQuery"},
+      {btnSave, "btnSave"},
+      {btnUpdate, "btnUpdate"},
+      {BtnRefresh, "BtnRefresh"},
+      {btnStyle, "btnStyle"},
+      {btnExit, "btnExit"},
+      {btnReportDefine, "btnReportDefine"},
+      {btnBatchAnalysis, "btnBatchAnalysis"},
+      {btnSelect, "btnSelect"},
+      {btnExecuteScript, "btnExecuteScript"},
+      {btnExportExcel, "btnExportExcel"},
+      {BtnAttachFiles, "BtnAttachFiles"},
+      {BtnNote, "BtnNote"},
+      {btnRunReport, "btnRunReport"},
+      {btnCommand, "btnCommand"},
+  };
+  for (const auto& [object, name] : names) object->setObjectName(name);
+  // The buttons of the two toolbars carry their commands' names. The tree's small
+  // toolbar keeps its hints, which differ from its captions.
+  for (QToolBar* bar : {tbMain, pnlCmd})
+    for (QAction* action : bar->actions())
+      if (QWidget* button = bar->widgetForAction(action); button && !action->objectName().isEmpty())
+        button->setObjectName(action->objectName());
+  for (int i = 0; i < pmStyle->actions().size(); ++i)
+    pmStyle->actions()[i]->setObjectName(QStringLiteral("n_style%1").arg(i));
 }
 
 void TFrmStudioMain::showEvent(QShowEvent* event) {
@@ -582,64 +645,13 @@ void TFrmStudioMain::SelectAllRows() {
 }
 
 TGridSnapshot TFrmStudioMain::ActiveGridSnapshot(bool selectedOnly) const {
-  TGridSnapshot snapshot;
   const TQueryWindow* w = ActiveWindow();
-  const TResultGridModel* model = w ? w->grid->Model() : nullptr;
-  if (!model || !model->Table()) return snapshot;
-  snapshot.table = model->Table();
-  const QHeaderView* header = w->grid->View()->horizontalHeader();
-  const QItemSelectionModel* selection = w->grid->View()->selectionModel();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    const int column = header->logicalIndex(visual);
-    if (header->isSectionHidden(column)) continue;
-    if (selectedOnly && !selection->selectedIndexes().isEmpty()) {
-      bool any = false;
-      for (const QModelIndex& index : selection->selectedIndexes())
-        any = any || index.column() == column;
-      if (!any) continue;
-    }
-    snapshot.columns.push_back(static_cast<size_t>(column));
-    snapshot.titles << model->headerData(column, Qt::Horizontal).toString();
-  }
-  const int rows = model->rowCount();
-  if (selectedOnly && selection->hasSelection()) {
-    std::vector<int> picked;
-    for (const QModelIndex& index : selection->selectedIndexes()) picked.push_back(index.row());
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    for (int row : picked) snapshot.rows.push_back(model->TableRow(row));
-  } else {
-    snapshot.rows.reserve(static_cast<size_t>(rows));
-    for (int row = 0; row < rows; ++row) snapshot.rows.push_back(model->TableRow(row));
-  }
-  return snapshot;
+  return w ? scr::TGridMenu::Snapshot(*w->grid, selectedOnly) : TGridSnapshot();
 }
 
 void TFrmStudioMain::CopySelection() {
   if (cmbInstance->currentText().trimmed().isEmpty() || !ActiveWindow()) return;
-  const TGridSnapshot grid = ActiveGridSnapshot(true);
-  if (!grid.table) return;
-  QString text = grid.titles.join('\t') + "\n";
-  QString html = "<table><tr>";
-  for (const QString& title : grid.titles) html += "<th>" + title.toHtmlEscaped() + "</th>";
-  html += "</tr>";
-  for (size_t row : grid.rows) {
-    QStringList cells;
-    html += "<tr>";
-    for (size_t column : grid.columns) {
-      const std::string_view cell = grid.table->Text(row, column);
-      const QString value = QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
-      cells << value;
-      html += "<td>" + value.toHtmlEscaped() + "</td>";
-    }
-    html += "</tr>";
-    text += cells.join('\t') + "\n";
-  }
-  html += "</table>";
-  auto* mime = new QMimeData;
-  mime->setText(text);
-  mime->setHtml(html);
-  QApplication::clipboard()->setMimeData(mime);
+  scr::TGridMenu::CopySelection(*ActiveWindow()->grid);
 }
 
 void TFrmStudioMain::ShowAbout() {

@@ -25,9 +25,11 @@ class TServerSelectDialog;
 class TPutFileDialog;
 class TGetFileDialog;
 class TQueryWindow;
+class TQueryTabCommands;
 namespace scr {
+class TAnalysisCommands;
 class TReportMenus;
-}
+}  // namespace scr
 
 class TFrmStudioMain : public QMainWindow, public TStudioView {
   Q_OBJECT
@@ -41,9 +43,12 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TStudioHandler& Handler() { return *handler_; }
   TStudioConfig& Config() { return config_; }
   TDesktopFace& Desktop() { return *desktop_; }
+  // Bookmarks, variables, exports and display settings of the active tab.
+  TQueryTabCommands& TabCommands() { return *tabCommands_; }
   TQueryWindow* ActiveWindow() const;
   TQueryWindow* WindowOf(const Face& face) const;
   scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
+  scr::TAnalysisCommands& Analysis() const { return *analysis_; }
   // The active grid's visible columns and rows in its order; selectedOnly: the
   // selected area.
   TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
@@ -126,6 +131,8 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildToolbars();
   void BuildCentre();
   void BuildContextMenus();
+  // Object names for the language file's keys.
+  void NameActions();
   void OpenScript();
   void SaveScript();
   void SetChartStyle(int tag);
@@ -145,7 +152,9 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TServerSelectDialog* serverSelect_;
   TPutFileDialog* putFile_;
   TGetFileDialog* getFile_;
+  TQueryTabCommands* tabCommands_;
   scr::TReportMenus* reportMenus_;
+  scr::TAnalysisCommands* analysis_;
   QHash<const TExecuteFace*, TQueryWindow*> windows_;
   bool shownOnce_ = false;
 };

@@ -66,6 +66,11 @@ void TReportChartView::ClearChart() {
 }
 
 bool TReportChartView::Draw(const TChartData& data) {
+  ++drawings_;  // a preparation still on its way no longer applies
+  return Show(data);
+}
+
+bool TReportChartView::Show(const TChartData& data) {
   ClearChart();
   data_ = data;
   total_ = 0;
@@ -142,7 +147,7 @@ void TReportChartView::DrawReport(const TReportDefine& report,
   connect(watcher, &QFutureWatcher<TChartData>::finished, this, [this, watcher, drawing] {
     watcher->deleteLater();
     if (drawing != drawings_) return;
-    emit Drawn(Draw(watcher->result()));
+    emit Drawn(Show(watcher->result()));
   });
   watcher->setFuture(future);
 }

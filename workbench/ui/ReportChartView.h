@@ -44,6 +44,7 @@ class TReportChartView : public QChartView {
   void Drawn(bool drawn);
 
  private:
+  bool Show(const TChartData& data);
   void ClearChart();
   void ShowMarks();
   void PlaceMarks();

@@ -19,6 +19,7 @@
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/ReportConditionDialog.h"
+#include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenuBuilder.h"
 
@@ -195,8 +196,12 @@ void TReportMenus::ShowReportResult(const Face& face, const std::shared_ptr<TRep
   window_.ShowTable(face, outcome.table, TQueryCommand::DataPack);
   window_.SetRecordInfo(face,
                         QStringLiteral("记录数:") + QString::number(outcome.table->RowCount()));
+  face->shownReport = {report, outcome.table};
   window_.ClearChart(face);
   window_.ShowPage(face, TResultPage::Chart, false);
+  // The chart is drawn off the thread; its page shows once a chart was drawn.
+  if (TQueryWindow* w = window_.WindowOf(face); w != nullptr && report != nullptr)
+    w->chart->DrawReport(*report, outcome.table);
   window_.BringToFront(face, TResultPage::Result);
   if (report != nullptr)
     window_.SetCaption(face, face->server->id + ":" + face->instance + ":" +

@@ -1,5 +1,6 @@
 #include "workbench/ui/ResultGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "workbench/ui/FooterBar.h"
+#include "workbench/ui/GridFindBar.h"
 
 namespace {
 
@@ -94,9 +96,17 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
     SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
   });
 
+  auto* find = new QAction(view_);
+  find->setShortcut(QKeySequence::Find);
+  find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(find);
+  connect(find, &QAction::triggered, this, [this] { findBar_->Open(); });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  findBar_ = new TGridFindBar(view_, model_, this);
+  layout->addWidget(findBar_);
   layout->addWidget(view_, 1);
   layout->addWidget(footer_);
 }
@@ -129,7 +139,7 @@ void TResultGrid::FitSampleWidths(bool allColumns) {
   }
 }
 
-void TResultGrid::ApplyLook(const TGridLook& look) {
+void TResultGrid::ApplyLook(const TGridLook& look, bool fromExtendedOptions) {
   for (size_t c = 0; c < look.columns.size() && c < footerKinds_.size(); ++c) {
     const TColumnLook& column = look.columns[c];
     if (!column.set) continue;
@@ -140,7 +150,7 @@ void TResultGrid::ApplyLook(const TGridLook& look) {
     footerKinds_[c] = column.footerKind;
     tips_[logical] = column.tip;
   }
-  if (look.grid) {
+  if (look.grid && !fromExtendedOptions) {
     const QFont base = QApplication::font();
     view_->setFont(Apply(base, look.dataFont));
     frozen_->setFont(view_->font());
@@ -159,10 +169,12 @@ void TResultGrid::ApplyLook(const TGridLook& look) {
       header.setColor(QPalette::ButtonText, Colour(*look.titleFont.colour, system));
       view_->horizontalHeader()->setPalette(header);
     }
-    if (look.footer) footer_->SetColour(Colour(*look.footer, system));
-    model_->SetShowRowNumbers(look.showRecordNumbers);
     frozenColumns_ = std::min(look.frozenColumns, model_->columnCount());
     if (look.autofit) FitSampleWidths(false);
+  }
+  if (look.grid) {
+    if (look.footer) footer_->SetColour(Colour(*look.footer, QApplication::palette()));
+    model_->SetShowRowNumbers(look.showRecordNumbers);
   }
   UpdateFooter();
   UpdateFrozen();

@@ -10,6 +10,7 @@
 #include "workbench/core/ResultGridModel.h"
 
 class TFooterBar;
+class TGridFindBar;
 
 class TResultGrid : public QWidget {
   Q_OBJECT
@@ -21,10 +22,14 @@ class TResultGrid : public QWidget {
   TResultGridModel* Model() const { return model_; }
   TFooterBar* Footer() const { return footer_; }
   QTableView* Frozen() const { return frozen_; }
+  // Ctrl+F opens it.
+  TGridFindBar* FindBar() const { return findBar_; }
 
   // Shows the table with widths from its titles and a sample of rows.
   void SetTable(std::shared_ptr<const scr::ResultTable> table);
-  void ApplyLook(const TGridLook& look);
+  // fromExtendedOptions: only the record numbers, the footer and the columns (what
+  // the settings dialog applies after a cancel).
+  void ApplyLook(const TGridLook& look, bool fromExtendedOptions = false);
   // A fresh grid in place of this one: no table, no sort keys, and the look of a
   // grid that was never set up (fonts, colours, heights, frozen columns).
   void Reset();
@@ -44,6 +49,7 @@ class TResultGrid : public QWidget {
   QTableView* frozen_;
   TResultGridModel* model_;
   TFooterBar* footer_;
+  TGridFindBar* findBar_;
   std::vector<int> footerKinds_;
   QStringList tips_;
   int frozenColumns_ = 0;

@@ -1,0 +1,155 @@
+#include "workbench/ui/QueryTabCommands.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "workbench/core/ExecuteFace.h"
+#include "workbench/core/GridLook.h"
+#include "workbench/reports/TableExportSource.h"
+#include "workbench/ui/BookmarkActions.h"
+#include "workbench/ui/FooterBar.h"
+#include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/QueryWindow.h"
+#include "workbench/ui/StudioTools.h"
+
+TQueryTabCommands::TQueryTabCommands(TFrmStudioMain& window)
+    : QObject(&window), window_(window), tools_(new scr::TStudioTools(window.Desktop(), &window)) {
+  Bind();
+}
+
+void TQueryTabCommands::Bind() {
+  TFrmStudioMain& w = window_;
+  scr::TBookmarkActions& bookmarks = tools_->BookmarkActions();
+  bookmarks.SetMenu(w.mnuBookmarks);
+  connect(&bookmarks, &scr::TBookmarkActions::BookmarkChosen, this,
+          &TQueryTabCommands::LoadBookmark);
+  connect(w.n_addBookmark, &QAction::triggered, this, &TQueryTabCommands::AddBookmark);
+  connect(w.n_organizeBookmarks, &QAction::triggered, this, &TQueryTabCommands::ManageBookmarks);
+  connect(w.btnUpdate, &QAction::triggered, this, &TQueryTabCommands::UpdateBookmark);
+  connect(w.n_variables, &QAction::triggered, tools_, &scr::TStudioTools::ShowVariables);
+  connect(w.N_ExcelCommon, &QAction::triggered, this, &TQueryTabCommands::ExportAll);
+  connect(w.n_exportSelectData, &QAction::triggered, this, &TQueryTabCommands::ExportSelection);
+  connect(w.n_fieldSet, &QAction::triggered, this, &TQueryTabCommands::EditFieldSettings);
+  connect(w.n_saveFieldSet, &QAction::triggered, this, &TQueryTabCommands::SaveFieldSettings);
+  connect(w.n_deleteFieldSet, &QAction::triggered, this, &TQueryTabCommands::DeleteFieldSettings);
+}
+
+TQueryWindow* TQueryTabCommands::ReadyWindow() const {
+  TQueryWindow* w = window_.ActiveWindow();
+  return w && !window_.cmbInstance->currentText().trimmed().isEmpty() ? w : nullptr;
+}
+
+// ---- bookmarks ----
+
+void TQueryTabCommands::AddBookmark() {
+  const TQueryWindow* w = window_.ActiveWindow();
+  tools_->BookmarkActions().AddBookmark(w ? w->editor->toPlainText() : QString());
+}
+
+void TQueryTabCommands::ManageBookmarks() {
+  tools_->BookmarkActions().ManageBookmarks();
+}
+
+void TQueryTabCommands::LoadBookmark(const scr::TBookMarkPtr& bookmark) {
+  TQueryWindow* w = window_.ActiveWindow();
+  if (!w || !bookmark) return;
+  w->editor->setPlainText(QString::fromStdString(bookmark->script));
+  w->Face()->bookmark = bookmark;
+  w->Face()->displaySettings = bookmark->settings;
+  window_.SetCaption(w->Face(), QString::fromStdString(bookmark->name));
+}
+
+void TQueryTabCommands::UpdateBookmark() {
+  const TQueryWindow* w = window_.ActiveWindow();
+  if (!w) return;
+  tools_->BookmarkActions().UpdateBookmark(w->Face()->bookmark, w->editor->toPlainText());
+}
+
+// ---- exports ----
+
+std::shared_ptr<const scr::TExportSource> TQueryTabCommands::Source(bool selectedOnly) const {
+  const TGridSnapshot grid = window_.ActiveGridSnapshot(selectedOnly);
+  if (!grid.table) return nullptr;
+  std::vector<scr::TExportColumn> columns;
+  for (size_t i = 0; i < grid.columns.size(); ++i)
+    columns.push_back(
+        {grid.columns[i], grid.titles.value(static_cast<qsizetype>(i)).toStdString()});
+  auto source = std::make_shared<scr::TTableExportSource>(grid.table, columns, grid.rows);
+  // The footer sums all rows, so it goes out with all rows only.
+  const TQueryWindow* w = window_.ActiveWindow();
+  if (!selectedOnly && w) {
+    const QStringList& texts = w->grid->Footer()->Texts();
+    std::vector<std::string> footer;
+    bool any = false;
+    for (size_t column : grid.columns) {
+      const QString text = texts.value(static_cast<qsizetype>(column));
+      any = any || !text.isEmpty();
+      footer.push_back(text.toStdString());
+    }
+    if (any) source->SetFooter(std::move(footer));
+  }
+  return source;
+}
+
+void TQueryTabCommands::ExportAll() {
+  tools_->ExportAll(ReadyWindow() != nullptr, [this] { return Source(false); });
+}
+
+void TQueryTabCommands::ExportSelection() {
+  tools_->ExportSelection(ReadyWindow() != nullptr, [this] { return Source(true); });
+}
+
+// ---- display settings ----
+
+std::vector<scr::TShownColumn> TQueryTabCommands::ShownColumns(const TQueryWindow& window) {
+  std::vector<scr::TShownColumn> shown;
+  const auto& table = window.grid->Model()->Table();
+  if (!table) return shown;
+  const QTableView* view = window.grid->View();
+  for (size_t c = 0; c < table->ColumnCount(); ++c)
+    if (!view->isColumnHidden(static_cast<int>(c)))
+      shown.push_back({table->Column(c).name, view->columnWidth(static_cast<int>(c))});
+  return shown;
+}
+
+scr::TTabDisplaySettings TQueryTabCommands::TabSettings(TExecuteFace& face) {
+  if (!face.ownSettings) face.ownSettings = std::make_shared<scr::TReportDefine>();
+  std::function<bool(std::string*)> save;
+  // The settings of a loaded bookmark go into its settings file; a report's into
+  // the report's own file.
+  if (face.bookmark && face.displaySettings == face.bookmark->settings)
+    save = tools_->BookmarkSettingsSaver(face.bookmark);
+  return {face.displaySettings, *face.ownSettings, std::move(save)};
+}
+
+void TQueryTabCommands::EditFieldSettings() {
+  TQueryWindow* w = ReadyWindow();
+  if (!w) return;
+  const auto table = w->grid->Model()->Table();
+  std::vector<std::string> columns;
+  if (table)
+    for (const auto& column : table->Columns()) columns.push_back(column.name);
+  scr::TTabDisplaySettings tab = TabSettings(*w->Face());
+  const scr::TApplyScope scope =
+      tools_->EditFieldSettings(tab, table != nullptr, columns, ShownColumns(*w));
+  if (scope == scr::TApplyScope::Nothing || !table) return;
+  w->grid->ApplyLook(ResolveGridLook(tab.working, *table, TLookScope::Everything),
+                     scope == scr::TApplyScope::ExtendedDownward);
+}
+
+void TQueryTabCommands::SaveFieldSettings() {
+  TQueryWindow* w = ReadyWindow();
+  if (!w) return;
+  scr::TTabDisplaySettings tab = TabSettings(*w->Face());
+  tools_->SaveFieldSettings(tab, ShownColumns(*w));
+}
+
+void TQueryTabCommands::DeleteFieldSettings() {
+  TQueryWindow* w = ReadyWindow();
+  if (!w) return;
+  scr::TTabDisplaySettings tab = TabSettings(*w->Face());
+  tools_->DeleteFieldSettings(tab);
+}
