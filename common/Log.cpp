@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -24,6 +25,9 @@ using SystemClock = std::chrono::system_clock;
 // Lines kept while no folder is known; a program that never sets one (the
 // client programs) must not grow without end.
 constexpr size_t kMaxLinesWithoutFolder = 100000;
+// Lines waiting for the writer; beyond them a line is dropped and counted, so that
+// a writer that cannot keep up never holds back a logging thread or fills memory.
+constexpr size_t kMaxQueuedLines = 200000;
 // The writer's rest after writing a batch.
 constexpr int kRestMs = 100;
 
@@ -52,25 +56,36 @@ std::string FileNameFor(SystemClock::time_point when) {
   return name;
 }
 
-// Appends the lines to the file of the current date in one write. A failure
-// loses these lines, never the caller's time.
-void AppendLines(const std::filesystem::path& folder, SystemClock::time_point now,
-                 const std::deque<std::string>& lines) {
+// Appends the lines to the file of the current date in one write. A failure (a
+// full disk, an unwritable folder) loses these lines, never the caller's time; a
+// part that did get written is cut off again, so the file holds whole lines only.
+// Returns "" on success, else the reason.
+std::string AppendLines(const std::filesystem::path& folder, SystemClock::time_point now,
+                        const std::deque<std::string>& lines) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::filesystem::path file = folder / FileNameFor(now);
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return "cannot open " + file.string() + ": " + std::strerror(errno);
+  const off_t start = ::lseek(fd, 0, SEEK_END);
   std::string text;
   for (const auto& line : lines) text += line;
   size_t done = 0;
+  std::string failure;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      failure = "cannot write " + file.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      if (start >= 0 && ::ftruncate(fd, start) != 0) {
+        // The partial line stays; the next lines still start on a line of their own.
+      }
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   ::close(fd);
+  return failure;
 }
 
 class LogService {
@@ -83,6 +98,10 @@ class LogService {
       std::atexit(StopLog);
     }
     if (!hasFolder_ && queue_.size() >= kMaxLinesWithoutFolder) return;
+    if (queue_.size() >= kMaxQueuedLines) {
+      if (dropped_++ == 0) dropReason_ = "too many lines waiting";
+      return;
+    }
     queue_.push_back(StampedLine(Now(), text));
     ++queued_;
     // A writer that rests after a batch takes this line with the next one.
@@ -147,10 +166,23 @@ class LogService {
       std::deque<std::string> batch;
       batch.swap(queue_);
       const std::filesystem::path folder = folder_;
+      const uint64_t taken = batch.size();
+      if (dropped_ > 0) {
+        // Said in the log as soon as lines reach it again.
+        batch.push_front(StampedLine(
+            Now(), "日志丢弃了" + std::to_string(dropped_) + "行: " + dropReason_));
+      }
+      const uint64_t reported = dropped_;
       lock.unlock();
-      AppendLines(folder, Now(), batch);
+      const std::string failure = AppendLines(folder, Now(), batch);
       lock.lock();
-      written_ += batch.size();
+      if (failure.empty()) {
+        dropped_ -= reported;
+      } else {
+        dropped_ += taken;
+        dropReason_ = failure;
+      }
+      written_ += taken;
       done_.notify_all();
       wake_.wait_for(lock, std::chrono::milliseconds(kRestMs),
                      [&] { return stopping_ || flushTarget_ > written_; });
@@ -164,6 +196,8 @@ class LogService {
   uint64_t queued_ = 0;
   uint64_t written_ = 0;
   uint64_t flushTarget_ = 0;  // lines up to this number are awaited by Flush
+  uint64_t dropped_ = 0;      // lines lost since the log last said so
+  std::string dropReason_;
   bool idle_ = false;         // the writer waits for a first line
   std::filesystem::path folder_;
   bool hasFolder_ = false;

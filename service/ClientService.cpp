@@ -229,7 +229,7 @@ void TClientService::EndConnection(EndReason reason) {
     case EndReason::kEvicted:  // the listener has logged it
       break;
   }
-  channel_.reset();
+  EndClient();
   std::lock_guard lock(token_.Lock());
   token_.ReleaseBusyLocked();
   requestCounter_ = 0;
@@ -244,9 +244,17 @@ void TClientService::EndConnection(EndReason reason) {
   }
 }
 
+void TClientService::EndClient() {
+  channel_.reset();
+  try {
+    dispatcher_->ClientGone();
+  } catch (...) {
+  }
+}
+
 // The thread ends while it still holds a client (the service stops).
 void TClientService::LeaveWhileHolding() {
-  channel_.reset();
+  EndClient();
   std::lock_guard lock(token_.Lock());
   token_.ReleaseBusyLocked();
   socket_ = nullptr;

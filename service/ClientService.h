@@ -64,6 +64,8 @@ class TClientService {
   enum class EndReason { kNetwork, kDisconnect, kIdle, kFirstPackage, kEvicted };
   void EndConnection(EndReason reason);
   void LeaveWhileHolding();
+  // Lets go of what the client left unfinished.
+  void EndClient();
   bool Stopping() const;
 
   TConnectionResource& slot_;

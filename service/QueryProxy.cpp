@@ -86,7 +86,11 @@ TQueryProxy::TQueryProxy(TInstanceCollection& instances, TUserInfoHandler& users
     : instances_(instances),
       users_(users),
       statementTimeoutMs_(statementTimeoutMs),
-      tempFolder_((ExecutableFolder() / ".." / "temp").lexically_normal()) {}
+      tempFolder_(DefaultTempFolder()) {}
+
+std::filesystem::path TQueryProxy::DefaultTempFolder() {
+  return (ExecutableFolder() / ".." / "temp").lexically_normal();
+}
 
 TQueryProxy::~TQueryProxy() = default;
 
@@ -390,6 +394,11 @@ bool TQueryProxy::ConnectDatabase(const std::string& database, const std::string
   }
   if (kind == kDbOracle) oracleLogin_ = {database, user, password};
   return true;
+}
+
+void TQueryProxy::DropUnfinished() {
+  upload_.Discard();
+  chunks_.Close();
 }
 
 void TQueryProxy::CancelRunning() {

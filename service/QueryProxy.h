@@ -69,6 +69,8 @@ class TQueryProxy {
   bool ConnectDatabase(const std::string& database, const std::string& user, bool oraOleDb,
                        int kind, const std::string& server, const std::string& password);
   bool Reconnect();
+  // Removes an unfinished upload's temporary copy and ends a chunk series.
+  void DropUnfinished();
   // Cancels the statement running on the connection; callable from any thread.
   void CancelRunning();
   // True when the connection is still inside a transaction after waiting up to the
@@ -105,6 +107,8 @@ class TQueryProxy {
 
   // Folder of upload files and packaged answers: the program's folder + "../temp"
   // unless set. It must exist; the executor does not create it.
+  // The temporary folder of uploads and packaged answers: temp/ beside the program's folder.
+  static std::filesystem::path DefaultTempFolder();
   void SetTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
   const std::filesystem::path& TempFolder() const { return tempFolder_; }
   // The package file of this worker for the open instance: the worker's slot is

@@ -78,7 +78,10 @@ bool TQueryProxy::SavePackage() {
     saved = DatasetWriter::WriteResultSet(file, query_, kPackageTable, &error);
     CloseQuery();
     saved = saved && StartChunks(file, error);
-    if (!saved) WriteLog("保存内存集时出现错误: " + error);
+    if (!saved) {
+      WriteLog("保存内存集时出现错误: " + error);
+      RemoveFile(file);  // a partial file, a full disk's
+    }
   } catch (const std::exception& e) {
     WriteLog(std::string("保存内存集时出现错误: ") + e.what());
     saved = false;
@@ -96,7 +99,10 @@ bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
     RemoveFile(file);
     std::string error;
     saved = tree.Package(*connection_, file, error) && StartChunks(file, error);
-    if (!saved) WriteLog("转换内存集时出现错误：" + error);
+    if (!saved) {
+      WriteLog("转换内存集时出现错误：" + error);
+      RemoveFile(file);
+    }
   } catch (const std::exception& e) {
     WriteLog(std::string("转换内存集时出现错误：") + e.what());
     saved = false;

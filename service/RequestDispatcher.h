@@ -26,6 +26,9 @@ class RequestDispatcher {
   // follow-up bodies of a chunked answer one after the other. An exception means the
   // package could not be processed; the worker then ends the connection.
   virtual void Dispatch(std::string_view requestText, const BodySink& send) = 0;
+  // The client's connection has ended: what it left unfinished (an upload's
+  // temporary copy, a package file) goes now rather than with the next client.
+  virtual void ClientGone() = 0;
   // The client has gone while Dispatch runs: stop the statement it waits for.
   // Called from another thread; does nothing when no statement runs.
   virtual void CancelRunning() = 0;

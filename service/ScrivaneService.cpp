@@ -14,7 +14,9 @@
 #include "serverconf/MessageDemonService.h"
 #include "serverconf/UserInfoHandler.h"
 #include "service/ConnectionToken.h"
+#include "service/LeftoverFiles.h"
 #include "service/MainService.h"
+#include "service/QueryProxy.h"
 
 namespace scr {
 namespace {
@@ -53,6 +55,8 @@ void TScrivaneService::ServiceCreate() {
   mainMessage_ = std::make_shared<TBroadMessage>(TBroadMessageHandler::kMainMessageName);
   handler.RegisterMessage(TBroadMessageHandler::kMainMessageName, mainMessage_);
   Post("获取服务配置参数...");
+
+  TLeftoverFiles::Remove(TQueryProxy::DefaultTempFolder());
 
   params_ = TRegRecord{};
   params_.Load(folders_.paramFile);

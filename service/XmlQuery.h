@@ -32,6 +32,7 @@ class TXmlQuery : public RequestDispatcher {
   // RequestDispatcher
   void Reset() override;
   void Dispatch(std::string_view requestText, const BodySink& send) override;
+  void ClientGone() override { executor_.DropUnfinished(); }
   void CancelRunning() override { executor_.CancelRunning(); }
   bool HandshakeDone() const override { return handshakeDone_; }
   std::string LocalId() const override { return executor_.LocalId(); }

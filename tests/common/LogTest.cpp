@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/SmallFileSystem.h"
+
 namespace scr {
 namespace {
 
@@ -143,6 +145,49 @@ TEST_F(LogTest, UnwritableFolderLosesLinesButNotTheCaller) {
     all += ReadFile(entry.path());
   EXPECT_NE(all.find(">kept\n"), std::string::npos);
   EXPECT_EQ(all.find("lost"), std::string::npos);
+}
+
+// A full disk: the lines that do not fit are dropped and counted, whole (a line
+// that fits only in part is cut off again), the writer goes on, and the log says how
+// many went once there is room again.
+TEST_F(LogTest, AFullDiskDropsLinesAndCountsThem) {
+  test::SmallFileSystem disk(root / "small", 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  SetLogFolder(disk.Folder());
+  WriteLog("before");
+  FlushLog();
+  ASSERT_TRUE(disk.Fill());
+  // The file's last page has room for a few; one batch per line.
+  const int kLines = 20;
+  for (int i = 0; i < kLines; ++i) {
+    WriteLog("line " + std::to_string(i) + " " + std::string(700, 'x'));
+    FlushLog();
+  }
+  disk.Free();
+  WriteLog("back");
+  FlushLog();
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.Folder()))
+    if (entry.path().filename() != ".filler") all += ReadFile(entry.path());
+  const std::regex shape(R"(<[-0-9: ]+>(before|line \d+ x{700}|back|日志丢弃了(\d+)行: (.*)))");
+  int written = 0;
+  int dropped = 0;
+  std::string reason;
+  for (const auto& line : Lines(all)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    if (m[1].str().rfind("line ", 0) == 0) ++written;
+    if (m[2].matched) {
+      dropped = std::stoi(m[2]);
+      reason = m[3];
+    }
+  }
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(written + dropped, kLines);
+  EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+  EXPECT_NE(all.find(">before\n"), std::string::npos);
+  EXPECT_EQ(Lines(all).back().substr(Lines(all).back().size() - 5), ">back");
+  SetLogFolder(folder);
 }
 
 // In a process of its own: lines before the folder is known, and the stop. The

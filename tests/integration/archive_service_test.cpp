@@ -176,6 +176,24 @@ TEST_P(ArchiveService, MismatchesAndEmptyBlocksFileNothing) {
   EXPECT_EQ(fresh->Data("n.bin", bytes).errorCode, -2);
 }
 
+// The temporary copy of an upload goes once it is filed, once FINISH failed, and
+// once its client is gone.
+TEST_P(ArchiveService, UploadsLeaveNoTemporaryCopy) {
+  const fs::path temp = service_->Root() / "temp";
+  auto client = Client();
+  const std::string bytes = RandomBytes(600 * 1024, 11);
+  ASSERT_EQ(client->Upload("kept.bin", bytes, 1).resultCode, "SUCCESS");
+  EXPECT_TRUE(fs::is_empty(temp));
+  ASSERT_EQ(client->Upload("bad.bin", bytes, 7).errorCode, -2);
+  EXPECT_TRUE(fs::is_empty(temp));
+
+  ASSERT_EQ(client->Begin("cut.bin", 1).resultCode, "SUCCESS");
+  ASSERT_EQ(client->Data("cut.bin", bytes).resultCode, "SUCCESS");
+  EXPECT_FALSE(fs::is_empty(temp));
+  client.reset();
+  EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(temp); }));
+}
+
 // Two clients upload a file of the same name at the same time: each worker has a
 // temporary file of its own, and the counter gives each document its own id.
 TEST_P(ArchiveService, TwoClientsArchiveAtOnce) {

@@ -2,8 +2,12 @@
 // idle limit, DISCONNECT, and clients that send what is no package.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "service_Support.h"
 
@@ -114,6 +118,49 @@ TEST_F(ServiceConnections, WhatIsNoPackageEndsOnlyItsOwnConnection) {
   }
   EXPECT_TRUE(service_.LogReaches("网络错误！", 4));
   EXPECT_TRUE(bystander->ShakeHand());
+}
+
+// One host holds more connections than the limit that never complete a package,
+// silent ones and ones whose body trickles in, and opens each again as soon as the
+// service closes it: a real client still gets in, again and again.
+TEST_F(ServiceConnections, SilentAndTricklingConnectionsDoNotKeepClientsOut) {
+  service_.SetParam("MaxConnections", "20");
+  service_.SetParam("FirstPackageTimeout", "2");
+  Start();
+  std::atomic<bool> stop{false};
+  std::thread attacker([&] {
+    struct Held {
+      TcpSocket socket;
+      bool trickle;
+    };
+    auto open = [&](bool trickle) {
+      Held held{TcpSocket(), trickle};
+      if (held.socket.Connect("127.0.0.1", service_.Port(), 2000) && trickle)
+        held.socket.SendText("10000000\x0F\x0F");
+      return held;
+    };
+    std::vector<Held> held;
+    for (int i = 0; i < 40; ++i) held.push_back(open(false));
+    for (int i = 0; i < 10; ++i) held.push_back(open(true));
+    while (!stop) {
+      for (auto& h : held) {
+        if (h.trickle) h.socket.SendText("x");
+        char scratch[64];
+        h.socket.RecvBuffer(scratch, sizeof scratch, 0);
+        if (!h.socket.IsOpen() || IsConnectionLost(h.socket.LastError())) h = open(h.trickle);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    auto client = ShookHands();
+    EXPECT_TRUE(client->Disconnect());
+  }
+  stop = true;
+  attacker.join();
+  EXPECT_TRUE(service_.LogReaches("断开未发来请求的连接 127.0.0.1"));
+  EXPECT_EQ(service_.CountInLog("达到最大连接数!"), 0);
 }
 
 }  // namespace

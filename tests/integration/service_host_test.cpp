@@ -2,6 +2,11 @@
 // the supervisor, the foreground run under signals, and the start that fails.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "service/ServiceFileTag.h"
 #include "service_Support.h"
 
 namespace scr::test {
@@ -12,6 +17,27 @@ bool Answers(uint16_t port) {
   if (!client.Connect(port)) return false;
   auto answer = client.ShakeHand();
   return answer && answer->find("SUCCESS") != std::string::npos;
+}
+
+// Uploads and package files of a service of this host that no longer runs go at
+// start-up; files of running services and files of no service stay.
+TEST(ServiceHost, StartRemovesTheTemporaryFilesAStoppedServiceLeftBehind) {
+  StagedService service;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const std::string gone = TServiceFileTag::Make(host, 4999999);  // above any pid
+  const std::string running = TServiceFileTag::Make(host, ::getpid());
+  const fs::path temp = service.Root() / "temp";
+  const std::vector<std::string> leftBehind = {"upload3_" + gone + "_report.pdf",
+                                               "sales_1_" + gone + ".dat"};
+  const std::vector<std::string> kept = {"upload3_" + running + "_report.pdf",
+                                         "sales_1_" + running + ".dat", "notes.txt"};
+  for (const auto& names : {leftBehind, kept})
+    for (const auto& name : names) std::ofstream(temp / name) << "partial";
+  ASSERT_EQ(service.RunInForeground(), "READY");
+  for (const auto& name : leftBehind) EXPECT_FALSE(fs::exists(temp / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(temp / name)) << name;
+  EXPECT_TRUE(service.LogReaches("已删除遗留的临时文件: 2个"));
 }
 
 TEST(ServiceHost, StartStatusAndStopThroughTheSupervisor) {

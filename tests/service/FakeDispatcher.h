@@ -86,6 +86,8 @@ class FakeDispatcher : public RequestDispatcher {
     }
   }
 
+  void ClientGone() override {}
+
   void CancelRunning() override {
     ++state_->cancels;
     std::lock_guard lock(state_->mutex);
