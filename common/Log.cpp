@@ -169,8 +169,8 @@ class LogService {
       const uint64_t taken = batch.size();
       if (dropped_ > 0) {
         // Said in the log as soon as lines reach it again.
-        batch.push_front(StampedLine(
-            Now(), "日志丢弃了" + std::to_string(dropped_) + "行: " + dropReason_));
+        batch.push_front(
+            StampedLine(Now(), "日志丢弃了" + std::to_string(dropped_) + "行: " + dropReason_));
       }
       const uint64_t reported = dropped_;
       lock.unlock();
@@ -198,7 +198,7 @@ class LogService {
   uint64_t flushTarget_ = 0;  // lines up to this number are awaited by Flush
   uint64_t dropped_ = 0;      // lines lost since the log last said so
   std::string dropReason_;
-  bool idle_ = false;         // the writer waits for a first line
+  bool idle_ = false;  // the writer waits for a first line
   std::filesystem::path folder_;
   bool hasFolder_ = false;
   bool stopping_ = false;

@@ -10,8 +10,8 @@
 #include "platform/TcpSocket.h"
 #include "protocol/PackageChannel.h"
 #include "serverconf/BroadMessage.h"
-#include "service/ConnectionResource.h"
 #include "service/ClientWatch.h"
+#include "service/ConnectionResource.h"
 #include "service/ConnectionToken.h"
 #include "service/TransLog.h"
 
@@ -193,14 +193,18 @@ bool TClientService::ReceiveAndAnswer() {
 }
 
 void TClientService::Answer(const std::string& text) {
-  TClientWatch::Scope watch(socket_->Fd(), [this] {
-    WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消正在执行的语句");
-    dispatcher_->CancelRunning();
-  });
-  dispatcher_->Dispatch(text, [this](std::string_view body) {
-    channel_->SetTransferFactor(dispatcher_->TransferFactor());
-    return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
-  });
+  std::atomic<bool> gone{false};
+  {
+    TClientWatch::Scope watch(socket_->Fd(), [this, &gone] {
+      gone = true;
+      dispatcher_->CancelRunning();
+    });
+    dispatcher_->Dispatch(text, [this](std::string_view body) {
+      channel_->SetTransferFactor(dispatcher_->TransferFactor());
+      return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
+    });
+  }
+  if (gone) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
 }
 
 void TClientService::EndConnection(EndReason reason) {

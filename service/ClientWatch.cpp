@@ -53,44 +53,55 @@ void TClientWatch::Unwatch(uint64_t id) {
 }
 
 void TClientWatch::Run() {
+  constexpr int kRepeatMs = 200;
   std::vector<pollfd> fds;
   std::vector<uint64_t> ids;
   std::unique_lock lock(mutex_);
   while (!stop_) {
     fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
     ids.assign(1, 0);
+    bool anyGone = false;
     for (const auto& [id, entry] : entries_) {
+      anyGone = anyGone || entry.gone;
+      if (entry.gone) continue;
       // Only a closed or broken connection counts: a client may send its next
       // request before this answer is out.
       fds.push_back(pollfd{entry.fd, POLLRDHUP, 0});
       ids.push_back(id);
     }
     lock.unlock();
-    const int ready = ::poll(fds.data(), fds.size(), -1);
+    const int ready = ::poll(fds.data(), fds.size(), anyGone ? kRepeatMs : -1);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       uint64_t count;
       (void)!::read(wakeFd_, &count, sizeof(count));
     }
     lock.lock();
-    if (ready <= 0) continue;
-    for (size_t k = 1; k < fds.size(); ++k) {
+    for (size_t k = 1; ready > 0 && k < fds.size(); ++k) {
       if (!(fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR))) continue;
       auto it = entries_.find(ids[k]);
-      if (it == entries_.end() || it->second.fd != fds[k].fd) continue;
-      std::function<void()> onGone = std::move(it->second.onGone);
-      entries_.erase(it);
-      running_ = ids[k];
-      lock.unlock();
-      try {
-        onGone();
-      } catch (...) {
-        // The watch goes on for the other clients.
-      }
-      lock.lock();
-      running_ = 0;
-      callbackDone_.notify_all();
+      if (it != entries_.end() && it->second.fd == fds[k].fd) it->second.gone = true;
     }
+    std::vector<uint64_t> gone;
+    for (const auto& [id, entry] : entries_)
+      if (entry.gone) gone.push_back(id);
+    for (const uint64_t id : gone) Call(lock, id);
   }
+}
+
+void TClientWatch::Call(std::unique_lock<std::mutex>& lock, uint64_t id) {
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  std::function<void()> onGone = it->second.onGone;
+  running_ = id;
+  lock.unlock();
+  try {
+    onGone();
+  } catch (...) {
+    // The watch goes on for the other clients.
+  }
+  lock.lock();
+  running_ = 0;
+  callbackDone_.notify_all();
 }
 
 }  // namespace scr

@@ -2,12 +2,14 @@
 // Watches the sockets of clients whose requests are running, on one thread for the
 // whole service: when a client closes its end or its connection breaks, the
 // callback of its watch runs (a worker cancels its running statement with it), so
-// a client that went away does not keep a worker and a database busy.
+// a client that went away does not keep a worker and a database busy. The callback
+// runs again every 200 ms until the watch ends, for a statement that had not yet
+// begun the first time.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <condition_variable>
 #include <thread>
 
 namespace scr {
@@ -19,8 +21,8 @@ class TClientWatch {
   TClientWatch(const TClientWatch&) = delete;
   TClientWatch& operator=(const TClientWatch&) = delete;
 
-  // onGone runs once, on the watch thread, when the peer of fd has gone, unless
-  // Unwatch came first. Returns the id for Unwatch.
+  // onGone runs on the watch thread once the peer of fd has gone, and again at
+  // intervals until Unwatch. Returns the id for Unwatch.
   uint64_t Watch(int fd, std::function<void()> onGone);
   // After it returns, the callback of id is neither running nor will it run.
   void Unwatch(uint64_t id);
@@ -42,9 +44,13 @@ class TClientWatch {
   void Run();
   void Wake();
 
+  // Calls the callback of a gone peer; mutex_ is held on entry and on return.
+  void Call(std::unique_lock<std::mutex>& lock, uint64_t id);
+
   struct Entry {
     int fd;
     std::function<void()> onGone;
+    bool gone = false;
   };
   std::mutex mutex_;
   std::condition_variable callbackDone_;

@@ -9,6 +9,7 @@ second. Every connection the service closes is opened again at once.
 Prints on exit: "opened N closed_by_service C".
 """
 import selectors
+import signal
 import socket
 import sys
 import time
@@ -42,9 +43,23 @@ for _ in range(silent):
 for _ in range(trickling):
     open_one("trickle")
 
-end = time.monotonic() + seconds
-next_byte = time.monotonic() + 1
-while time.monotonic() < end:
+def attack():
+    end = time.monotonic() + seconds
+    next_byte = time.monotonic() + 1
+    while time.monotonic() < end:
+        step()
+        if time.monotonic() >= next_byte:
+            next_byte += 1
+            for key in list(selector.get_map().values()):
+                if key.data == "trickle":
+                    try:
+                        key.fileobj.send(b"x")
+                    except OSError:
+                        pass
+
+
+def step():
+    global closed
     for key, _ in selector.select(timeout=0.1):
         # Readable: the service closed it (it never answers these).
         try:
@@ -57,13 +72,10 @@ while time.monotonic() < end:
         key.fileobj.close()
         closed += 1
         open_one(key.data)
-    if time.monotonic() >= next_byte:
-        next_byte += 1
-        for key in list(selector.get_map().values()):
-            if key.data == "trickle":
-                try:
-                    key.fileobj.send(b"x")
-                except OSError:
-                    pass
 
-print(f"opened {opened} closed_by_service {closed}")
+
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+try:
+    attack()
+finally:
+    print(f"opened {opened} closed_by_service {closed}", flush=True)

@@ -31,6 +31,11 @@ class FullDisk : public ArchiveFixture {
         names.push_back(entry.path().lexically_relative(folder).string());
     return names;
   }
+  // Unmounted before the staged tree goes, so that no mount point stays behind.
+  void TearDown() override {
+    disk_.reset();
+    ArchiveFixture::TearDown();
+  }
   std::string ErrorText(ArchiveClient& client) { return client.Reader().Rec().errorText; }
 
   std::unique_ptr<SmallFileSystem> disk_;
@@ -77,8 +82,8 @@ TEST_P(FullDisk, AFullArchiveStoreFilesNothingAndKeepsWhatItHolds) {
   for (const Case& c : {Case{"new document", 1, ""}, Case{"new version", 2, kept.docId},
                         Case{"replaced version", 3, kept.docId}, Case{"plain file", 0, ""}}) {
     SCOPED_TRACE(c.name);
-    const FileAnswer failed = client->Upload("second.bin", RandomBytes(200 * 1024, 4), c.mode,
-                                             c.docId);
+    const FileAnswer failed =
+        client->Upload("second.bin", RandomBytes(200 * 1024, 4), c.mode, c.docId);
     EXPECT_EQ(failed.resultCode, "FAIL");
     EXPECT_NE(ErrorText(*client).find("cannot "), std::string::npos) << ErrorText(*client);
     EXPECT_EQ(DocumentRows(), 1);
@@ -99,7 +104,8 @@ TEST_P(FullDisk, APackagedAnswerThatFillsTheTemporaryFolderFailsAndRemovesItsFil
   if (!temp) GTEST_SKIP() << disk_->Reason();
   const std::string rows =
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %d) "
-      "select i, '" + std::string(200, 'p') + "' as body from n";
+      "select i, '" +
+      std::string(200, 'p') + "' as body from n";
   auto sql = [&](int count) {
     std::string text = rows;
     text.replace(text.find("%d"), 2, std::to_string(count));

@@ -362,17 +362,18 @@ TEST_F(SpineTest, AClientThatGoesAwayCancelsItsRunningRequest) {
   ASSERT_TRUE(client->Send("GATE"));
   ASSERT_TRUE(WaitUntil([&] { return state_->waitingAtGate == 1; }));
   client->Close();
-  EXPECT_TRUE(WaitUntil([&] { return state_->cancels == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return state_->cancels >= 1; }));
   EXPECT_TRUE(WaitUntil([&] { return token_->BusyCount() == 0; }));
-  EXPECT_TRUE(LogHas("(传输服务)客户端: 127.0.0.1 已断开, 取消正在执行的语句"));
+  EXPECT_TRUE(LogHas("(传输服务)客户端: 127.0.0.1 已断开, 取消了正在执行的语句"));
 
   // A client that stays gets its answer.
+  const int cancels = state_->cancels;
   auto staying = Connected();
   ASSERT_TRUE(staying->Send("GATE"));
   ASSERT_TRUE(WaitUntil([&] { return state_->waitingAtGate == 2; }));
   state_->OpenGate();
   EXPECT_EQ(staying->Receive(), "GATE");
-  EXPECT_EQ(state_->cancels, 1);
+  EXPECT_EQ(state_->cancels, cancels);
 }
 
 }  // namespace

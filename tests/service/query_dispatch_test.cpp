@@ -30,7 +30,7 @@ const DispatchCase kOpenCases[] = {
     {"DISCONNECT", " ", "", 0, ""},
     {"SELECT_PACKAGE", "select * from {T}item", "SUCCESS", 0, ""},
     {"SELECT_PRD", "S1 @@ select * from {T}item", "FAIL", -2, ""},
-    {"FILE_SEND_BEGIN", " ", "FAIL", -2, "empty path"},      // no file named
+    {"FILE_SEND_BEGIN", " ", "FAIL", -2, "empty path"},        // no file named
     {"FILE_SEND_DATA", " ", "FAIL", -2, "no upload is open"},  // no upload begun
     {"FILE_SEND_FINISH", " ", "FAIL", -2, ""},
     {"FILE_LOAD_BEGIN", " ", "FAIL", -2, ""},

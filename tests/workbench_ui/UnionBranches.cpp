@@ -4,6 +4,23 @@
 
 namespace scr::test {
 
+std::shared_ptr<TReportDefine> UnionBranches::SalesReport(const std::string& keys) {
+  auto report = std::make_shared<TReportDefine>();
+  report->reportcaption = "销售汇总";
+  report->charttype = kChartBar;
+  report->keysetfield = keys;
+  TReportSumInfo x;
+  x.fieldname = "city";
+  x.chartpos = kChartX;
+  report->AddSum(x);
+  TReportSumInfo y;
+  y.fieldname = "amount";
+  y.sumtype = kSumTotal;
+  y.chartpos = kChartY;
+  report->AddSum(y);
+  return report;
+}
+
 TUnionServer UnionBranches::Entry(const std::string& name, uint16_t port) {
   return {name, "127.0.0.1", std::to_string(port), " branch ", "", ""};
 }

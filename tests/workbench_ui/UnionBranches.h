@@ -10,11 +10,16 @@
 #include "tests/support/StagedService.h"
 #include "tests/support/TestPgDatabase.h"
 #include "workbench/core/UnionServer.h"
+#include "workbench/reports/ReportDefine.h"
 
 namespace scr::test {
 
 class UnionBranches {
  public:
+  // The report the branches answer: a bar chart of amount by city, added up by
+  // the key columns named in keys.
+  static std::shared_ptr<TReportDefine> SalesReport(const std::string& keys);
+
   // False with Error() set when a service could not be staged; Skipped() when the
   // PostgreSQL server is merely unreachable and not required.
   bool Start();

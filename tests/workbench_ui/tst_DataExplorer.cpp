@@ -14,6 +14,7 @@
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "tests/workbench_ui/Screenshot.h"
+#include "tests/workbench_ui/WorkbookDump.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/core/WorkbookExport.h"
@@ -104,14 +105,6 @@ void StageReports(const std::filesystem::path& folder) {
   QVERIFY2(reports.SaveReports(&error), error.c_str());
 }
 
-QJsonObject Dump(const QString& file) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {SCR_SOURCE_DIR "/tests/workbench/fixtures/dump_workbook.py", file});
-  python.waitForFinished(60000);
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 }  // namespace
 
 class DataExplorerTest : public QObject {
@@ -180,6 +173,11 @@ class DataExplorerTest : public QObject {
     QCOMPARE(w->chart->Data().points.size(), 4);
     window_->pmStyle->actions().at(3)->trigger();  // 显示标签百分比
     QCOMPARE(w->chart->MarkStyle(), TMarkStyle::LabelPercent);
+    if (!postgres) {
+      w->pages->setCurrentWidget(w->chartPage);
+      test::Screenshot(window_.get(), "analysis-report-chart");
+      w->pages->setCurrentWidget(w->resultPage);
+    }
 
     // 数据+图表 writes the rows in the grid's order: sorted by 编号 descending.
     for (int click = 0; click < 2; ++click) {
@@ -193,7 +191,7 @@ class DataExplorerTest : public QObject {
     window_->n_exportChart->trigger();
     QVERIFY(written.wait(30000));
     QVERIFY(written.first().first().toBool());
-    const QJsonObject dump = Dump(file);
+    const QJsonObject dump = test::DumpWorkbook(file);
     QCOMPARE(dump["media"].toInt(), 1);
     const QJsonObject cells = dump["sheets"][0]["cells"].toObject();
     QCOMPARE(cells["A1"].toObject()["value"].toString(), QString("客户销售"));

@@ -11,6 +11,7 @@
 
 #include "client/XmlQuery.h"
 #include "tests/workbench_ui/UnionBranches.h"
+#include "tests/workbench_ui/WorkbookDump.h"
 #include "workbench/core/UnionAnalysisHandler.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/reports/ReportWorkbook.h"
@@ -22,21 +23,6 @@ using State = TUnionServerRun::State;
 class UnionAnalysisTest : public QObject {
   Q_OBJECT
 
-  static void SalesReport(TReportDefine& report, const std::string& keys) {
-    report.reportcaption = "销售汇总";
-    report.charttype = kChartBar;
-    report.keysetfield = keys;
-    TReportSumInfo x;
-    x.fieldname = "city";
-    x.chartpos = kChartX;
-    report.AddSum(x);
-    TReportSumInfo y;
-    y.fieldname = "amount";
-    y.sumtype = kSumTotal;
-    y.chartpos = kChartY;
-    report.AddSum(y);
-  }
-
   static QStringList Rows(const ResultTable& table) {
     QStringList rows;
     for (size_t r = 0; r < table.RowCount(); ++r) {
@@ -46,14 +32,6 @@ class UnionAnalysisTest : public QObject {
       rows << cells.join("|");
     }
     return rows;
-  }
-
-  static QJsonObject Dump(const QString& file) {
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {SCR_SOURCE_DIR "/tests/workbench/fixtures/dump_workbook.py", file});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
   }
 
   static bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
@@ -79,8 +57,8 @@ class UnionAnalysisTest : public QObject {
     QVERIFY(window.ShakeHand());
     QVERIFY(window.OpenInstance("branch", "", ""));
 
-    TReportDefine report;
-    SalesReport(report, " city ");
+    const auto owned = test::UnionBranches::SalesReport(" city ");
+    const TReportDefine& report = *owned;
     TUnionAnalysisHandler handler;
     handler.SetTimeOut(20000);
     QSignalSpy summaries(&handler, &TUnionAnalysisHandler::SummaryReady);
@@ -138,14 +116,14 @@ class UnionAnalysisTest : public QObject {
       for (const auto& sheet : exported) sheets.push_back(sheet.sheet);
       TExportControl control;
       QVERIFY(TReportWorkbook(report).Write(sheets, file.toStdString(), control).ok);
-      const QJsonObject dump = Dump(file);
+      const QJsonObject dump = test::DumpWorkbook(file);
       // 数据+图表: every sheet's chart, the summary's too; 纯数据: none.
       QCOMPARE(dump["media"].toInt(), withCharts ? 3 : 0);
       const QJsonObject picture = dump["sheets"][0]["pictures"][0].toObject();
       QCOMPARE(picture["width"].toInt(), withCharts ? 400 : 0);
       QCOMPARE(picture["height"].toInt(), withCharts ? 200 : 0);
     }
-    const QJsonArray book = Dump(file)["sheets"].toArray();
+    const QJsonArray book = test::DumpWorkbook(file)["sheets"].toArray();
     QCOMPARE(book.size(), 3);
     const struct {
       const char* name;
@@ -191,8 +169,8 @@ class UnionAnalysisTest : public QObject {
         {"city", "select * from sales", "", "列结构与汇总数据不同，未计入汇总"},
     };
     for (const Case& c : cases) {
-      TReportDefine report;
-      SalesReport(report, c.keys);
+      const auto owned = test::UnionBranches::SalesReport(c.keys);
+      const TReportDefine& report = *owned;
       TUnionAnalysisHandler handler;
       QSignalSpy summaries(&handler, &TUnionAnalysisHandler::SummaryReady);
       handler.Start("销售汇总", c.sql, report, {branches_->Sqlite(), branches_->Postgres()});
@@ -204,8 +182,8 @@ class UnionAnalysisTest : public QObject {
   }
 
   void cancelBeforeAnyAnswerStillEndsTheRun() {
-    TReportDefine report;
-    SalesReport(report, "city");
+    const auto owned = test::UnionBranches::SalesReport("city");
+    const TReportDefine& report = *owned;
     TUnionAnalysisHandler handler;
     QSignalSpy summaries(&handler, &TUnionAnalysisHandler::SummaryReady);
     std::vector<TUnionServer> servers(10, branches_->Silent());

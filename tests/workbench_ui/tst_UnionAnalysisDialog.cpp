@@ -13,6 +13,7 @@
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "tests/workbench_ui/Screenshot.h"
 #include "tests/workbench_ui/UnionBranches.h"
+#include "tests/workbench_ui/WorkbookDump.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/UnionAnalysisHandler.h"
 #include "workbench/reports/ReportDefine.h"
@@ -31,31 +32,6 @@ using State = TUnionServerRun::State;
 
 class UnionAnalysisDialogTest : public QObject {
   Q_OBJECT
-
-  static std::shared_ptr<TReportDefine> SalesReport() {
-    auto report = std::make_shared<TReportDefine>();
-    report->reportcaption = "销售汇总";
-    report->charttype = kChartBar;
-    report->keysetfield = "city";
-    TReportSumInfo x;
-    x.fieldname = "city";
-    x.chartpos = kChartX;
-    report->AddSum(x);
-    TReportSumInfo y;
-    y.fieldname = "amount";
-    y.sumtype = kSumTotal;
-    y.chartpos = kChartY;
-    report->AddSum(y);
-    return report;
-  }
-
-  static QJsonObject Dump(const QString& file) {
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {SCR_SOURCE_DIR "/tests/workbench/fixtures/dump_workbook.py", file});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-  }
 
   static void Tick(TServerSelectDialog& select, const QString& id) {
     for (int i = 0; i < select.ListServer->count(); ++i)
@@ -111,8 +87,8 @@ class UnionAnalysisDialogTest : public QObject {
     handler.SetTimeOut(20000);
     TUnionAnalysisDialog dialog(handler, desktop);
     QSignalSpy summaries(&handler, &TUnionAnalysisHandler::SummaryReady);
-    dialog.Start("销售汇总", "select city, amount, rate from sales order by amount", SalesReport(),
-                 servers);
+    dialog.Start("销售汇总", "select city, amount, rate from sales order by amount",
+                 test::UnionBranches::SalesReport("city"), servers);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString("企业数据统一分析"));
     const auto& panels = dialog.ServerPanels();
@@ -170,7 +146,7 @@ class UnionAnalysisDialogTest : public QObject {
       (withCharts ? dialog.n_exportChart : dialog.n_exportData)->trigger();
       QVERIFY(written.wait(30000));
       QVERIFY(written.last().at(0).toBool());
-      const QJsonObject dump = Dump(file);
+      const QJsonObject dump = test::DumpWorkbook(file);
       QCOMPARE(dump["media"].toInt(), withCharts ? 3 : 0);
       QStringList names;
       for (const auto& sheet : dump["sheets"].toArray())

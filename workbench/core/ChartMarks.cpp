@@ -5,6 +5,12 @@
 
 namespace scr {
 
+QStringList MarkStyleCaptions() {
+  return {QStringLiteral("显示值(1234)"), QStringLiteral("显示百分比(12 % )"),
+          QStringLiteral("显示标签(Cards)"), QStringLiteral("显示标签百分比(Cards of 12%)"),
+          QStringLiteral("显示百分比总数(12 % of 1234)")};
+}
+
 TMarkStyle MarkStyleFromTag(int tag) {
   return tag >= 0 && tag <= 4 ? static_cast<TMarkStyle>(tag) : TMarkStyle::Percent;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of a chart's point marks in the five styles a user can pick.
 #include <QString>
+#include <QStringList>
 
 namespace scr {
 
@@ -11,6 +12,9 @@ enum class TMarkStyle {
   LabelPercent = 3,    // "北京 12 %"
   PercentOfTotal = 4,  // "12 % of 1234"
 };
+
+// The menu captions of the five styles, in tag order.
+QStringList MarkStyleCaptions();
 
 // A style from a menu tag; anything out of range is Percent.
 TMarkStyle MarkStyleFromTag(int tag);

@@ -132,10 +132,7 @@ void TFrmStudioMain::BuildToolbars() {
   BtnRefresh = tbMain->addAction(QStringLiteral("刷新"));
   BtnRefresh->setEnabled(false);
   pmStyle = new QMenu(this);
-  const QStringList styles = {QStringLiteral("显示值(1234)"), QStringLiteral("显示百分比(12 % )"),
-                              QStringLiteral("显示标签(Cards)"),
-                              QStringLiteral("显示标签百分比(Cards of 12%)"),
-                              QStringLiteral("显示百分比总数(12 % of 1234)")};
+  const QStringList styles = scr::MarkStyleCaptions();
   for (int tag = 0; tag < styles.size(); ++tag)
     connect(pmStyle->addAction(styles[tag]), &QAction::triggered, this,
             [this, tag] { SetChartStyle(tag); });
