@@ -17,8 +17,8 @@ struct TServerSettings {
   QString password;  // server_dbPwd
   QString note;      // server_Note
   QString instance;  // instance: the default instance
-  QString tls;       // server_tls: disable, require or verify-full
-  QString tlsCa;     // server_tlsCA: CA file for verify-full; empty: the system's store
+  QString tls{};     // server_tls: disable, require or verify-full
+  QString tlsCa{};   // server_tlsCA: CA file for verify-full; empty: the system's store
 };
 
 struct TLogOptions {

@@ -15,7 +15,7 @@ struct TUnionServer {
   std::string instance;
   std::string user;
   std::string password;
-  TTlsSettings tls;
+  TTlsSettings tls{};  // in the clear unless set
 };
 
 }  // namespace scr
