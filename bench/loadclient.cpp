@@ -58,6 +58,7 @@
 #include "client/DbProxySvBridge.h"
 #include "client/Package.h"
 #include "client/ResponseReader.h"
+#include "client/TlsSettings.h"
 #include "client/XmlQuery.h"
 #include "protocol/CompressLevel.h"
 #include "tools/qbsql/CsvFormatter.h"
@@ -83,8 +84,26 @@ struct Options {
   bool reconnect = false;
   std::string docsOut;
   std::string fetchList;
+  std::string tlsCa;  // connect with TLS, the service's certificate checked against it
   scr::CompressLevel compressLevel;  // of the requests
 };
+
+// Connects over TLS when asked; the TLS settings are made once for all clients.
+bool Connect(const Options& o, scr::TdbProxySvBridge& bridge) {
+  static const std::shared_ptr<const scr::TlsContext> tls = [&] {
+    if (o.tlsCa.empty()) return std::shared_ptr<const scr::TlsContext>();
+    scr::TTlsSettings settings;
+    settings.mode = scr::TTlsSettings::Mode::VerifyFull;
+    settings.caFile = o.tlsCa;
+    std::string error;
+    auto context = settings.MakeContext(error);
+    if (!context) std::cerr << "loadclient: " << error << "\n";
+    return context;
+  }();
+  if (!o.tlsCa.empty() && !tls) return false;
+  bridge.SetTls(tls);
+  return bridge.Connect(o.host, o.port);
+}
 
 struct ClientResult {
   std::vector<int64_t> latenciesUs;
@@ -105,7 +124,7 @@ void RunClient(const Options& o, unsigned seed, std::atomic<int>& ready,
   scr::TdbProxySvBridge bridge;
   scr::TXmlQuery query(bridge);
   bridge.SetCompressLevel(o.compressLevel);
-  if (!bridge.Connect(o.host, o.port)) {
+  if (!Connect(o, bridge)) {
     result.failure = "cannot connect";
   } else if (!query.ShakeHand()) {
     result.failure = "no handshake";
@@ -147,7 +166,7 @@ std::unique_ptr<scr::TXmlQuery> OpenClient(const Options& o, scr::TdbProxySvBrid
   auto query = std::make_unique<scr::TXmlQuery>(bridge);
   bridge.SetTimeOut(300000);
   bridge.SetCompressLevel(o.compressLevel);
-  if (!bridge.Connect(o.host, o.port) || !query->ShakeHand() ||
+  if (!Connect(o, bridge) || !query->ShakeHand() ||
       !query->OpenInstance(o.instance, o.user, o.password)) {
     std::cerr << "loadclient: cannot connect and open instance " << o.instance << '\n';
     return nullptr;
@@ -553,6 +572,7 @@ int main(int argc, char** argv) {
   app.add_option("-i,--instance", o.instance, "instance to open")->required();
   app.add_option("-U,--user", o.user, "user account for an instance that needs logon");
   app.add_option("--password", o.password, "password of the user");
+  app.add_option("--tls-ca", o.tlsCa, "connect with TLS, trusting the CA certificates of FILE");
   app.add_option("-c,--clients", o.clients, "concurrent clients")
       ->check(CLI::Range(1, 10000))
       ->capture_default_str();

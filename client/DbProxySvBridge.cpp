@@ -90,6 +90,7 @@ bool TdbProxySvBridge::Connect(const std::string& host, const std::string& port)
   }
   if (error != 0) {
     Note("连接服务器失败，出现错误号为:" + std::to_string(error));
+    if (!socket_.TlsFailure().empty()) Note(socket_.TlsFailure());
     socket_.Close();
   } else {
     Note("connect to xchgsrv successfully!");

@@ -41,6 +41,9 @@ class TdbProxySvBridge {
   TdbProxySvBridge& operator=(const TdbProxySvBridge&) = delete;
 
   // Both clear the instance name: a new connection has no instance open.
+  // Over TLS, a service whose certificate is not accepted fails Connect with
+  // kSockTlsCertificate in Socket().LastError(), any other failed handshake with
+  // kSockTlsFailed; Socket().TlsFailure() says why. Neither is a lost connection.
   bool Connect(const std::string& host, const std::string& port);
   void Disconnect();
   // May be asked from any thread.
@@ -58,6 +61,11 @@ class TdbProxySvBridge {
   // lengths as their length lines announced them; readable from any thread.
   int64_t BytesReceived() const { return bytesReceived_; }
   int64_t BytesAnnounced() const { return bytesAnnounced_; }
+
+  // Connections from the next Connect on speak TLS with these settings (none: in
+  // the clear).
+  void SetTls(std::shared_ptr<const TlsContext> tls) { socket_.SetTls(std::move(tls)); }
+  bool IsEncrypted() const { return socket_.IsEncrypted(); }
 
   void SetTimeOut(int value) { timeOut_ = value; }
   int TimeOut() const { return timeOut_; }

@@ -29,7 +29,10 @@ foreach(component IN LISTS SCR_PACKAGE_COMPONENTS)
   set(SCR_PACKAGE_NAME scrivane-${component})
   configure_file(debian/lintian-overrides.in ${SCR_PACKAGE_DOC_DIR}/${SCR_PACKAGE_NAME}.overrides
     @ONLY)
-  install(FILES debian/copyright ${SCR_PACKAGE_DOC_DIR}/changelog.gz
+  install(FILES debian/copyright
+    DESTINATION /usr/share/doc/${SCR_PACKAGE_NAME} COMPONENT ${component})
+  # Only cpack writes the changelog: a plain "cmake --install" goes on without it.
+  install(FILES ${SCR_PACKAGE_DOC_DIR}/changelog.gz OPTIONAL
     DESTINATION /usr/share/doc/${SCR_PACKAGE_NAME} COMPONENT ${component})
   install(FILES ${SCR_PACKAGE_DOC_DIR}/${SCR_PACKAGE_NAME}.overrides
     DESTINATION /usr/share/lintian/overrides RENAME ${SCR_PACKAGE_NAME} COMPONENT ${component})

@@ -9,9 +9,10 @@ namespace scr {
 
 ServiceControlSupervisor::ServiceControlSupervisor(const std::filesystem::path& servicePath)
     : supervisor_([&] {
-        Supervisor::Options options{servicePath / "scrivanesrv",
-                                    {"run", "--root", servicePath.string()},
-                                    DefaultPidFile(servicePath)};
+        Supervisor::Options options;
+        options.program = servicePath / "scrivanesrv";
+        options.runArgs = {"run", "--root", servicePath.string()};
+        options.pidFile = DefaultPidFile(servicePath);
         options.runAs = ServiceAccount::Of(servicePath);
         return options;
       }()) {}

@@ -16,6 +16,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/TlsContext.h"
+#include "platform/TlsSession.h"
+
 namespace scr {
 namespace {
 
@@ -84,6 +87,8 @@ AddrInfoPtr Resolve(const std::string& host, uint16_t port, bool passive) {
 
 }  // namespace
 
+TcpSocket::TcpSocket() = default;
+
 TcpSocket::TcpSocket(int fd) : fd_(fd) {
   ApplyOptions();
 }
@@ -111,12 +116,19 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     scanPos_ = std::exchange(other.scanPos_, 0);
     discarding_ = std::exchange(other.discarding_, false);
     readable_ = std::exchange(other.readable_, false);
+    tlsContext_ = other.tlsContext_;
+    tls_ = std::move(other.tls_);
+    tlsFailure_ = std::move(other.tlsFailure_);
     other.pending_.clear();
   }
   return *this;
 }
 
 void TcpSocket::Close() {
+  if (tls_) {
+    tls_->Shutdown();
+    tls_.reset();
+  }
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -214,6 +226,7 @@ void TcpSocket::SetBufferSizes(int bytes) {
 
 bool TcpSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   Close();
+  tlsFailure_.clear();
   AddrInfoPtr list = Resolve(host, port, false);
   if (!list) {
     SetCode(kSockHostNotFound);
@@ -247,6 +260,13 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
         // already (a refusal reads ECONNREFUSED): the next read or send reports it.
         if (err == ECONNRESET) err = 0;
       }
+    }
+    if (err == 0 && tlsContext_) {
+      if (HandshakeTls(MillisLeft(deadline), host)) return true;
+      const int code = lastError_, sysErr = sysErrno_;
+      Close();
+      SetCode(code, sysErr);
+      return false;
     }
     if (err == 0) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -338,6 +358,18 @@ bool TcpSocket::CanRead(int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return false;
   }
+  if (tls_) {
+    // Readable means decrypted bytes wait: records that carry none do not count.
+    if (FillFromSocket(timeoutMs)) return true;
+    if (lastError_ == kSockTimedOut) {
+      SetCode(kSockOk);
+      return false;
+    }
+    if (lastError_ == kSockConnAborted && sysErrno_ == ECANCELED) return false;
+    // A close or a failure counts as readable: the read that follows reports it.
+    SetCode(kSockOk);
+    return true;
+  }
   int rev = Wait(fd_, POLLIN, timeoutMs);
   if (rev == kWoken) {
     SetCode(kSockConnAborted, ECANCELED);
@@ -395,39 +427,169 @@ bool TcpSocket::FillFromSocket(int timeoutMs) {
     scanPos_ -= std::min(scanPos_, pendingPos_);
     pendingPos_ = 0;
   }
-  // Right after CanRead said so, the socket is known to be readable.
-  int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
-  readable_ = false;
-  if (rev == kWoken) {
-    SetCode(kSockConnAborted, ECANCELED);
-    return false;
-  }
-  readable_ = false;
-  if (rev == 0) {
-    SetCode(kSockTimedOut);
-    return false;
-  }
-  if (rev < 0) {
-    SetError(errno);
-    return false;
-  }
   // Received into a buffer of the thread and appended as far as it came: growing
   // pending_ by a whole chunk first would fill 64 KiB for every short line.
   thread_local const std::unique_ptr<char[]> scratch =
       std::make_unique_for_overwrite<char[]>(kFillChunk);
+  const size_t n = ReadSome(scratch.get(), kFillChunk, timeoutMs);
+  if (n == 0) return false;
+  pending_.append(scratch.get(), n);
+  return true;
+}
+
+size_t TcpSocket::ReadSome(char* dst, size_t max, int timeoutMs) {
+  if (TlsRequiredButMissing()) return 0;
+  if (tls_) return ReadTls(dst, max, timeoutMs);
+  // Right after CanRead said so, the socket is known to be readable.
+  int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
+  readable_ = false;
+  if (WaitEndedEmpty(rev)) return 0;
   ssize_t n;
   do {
-    n = ::recv(fd_, scratch.get(), kFillChunk, MSG_DONTWAIT);
+    n = ::recv(fd_, dst, max, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
-    pending_.append(scratch.get(), static_cast<size_t>(n));
-    return true;
+    SetCode(kSockOk);
+    return static_cast<size_t>(n);
   }
   if (n == 0)
     SetCode(kSockConnReset);  // orderly close by the peer: nothing more will come
   else
     SetError(errno == EWOULDBLOCK ? EAGAIN : errno);
-  return false;
+  return 0;
+}
+
+size_t TcpSocket::ReadTls(char* dst, size_t max, int timeoutMs) {
+  readable_ = false;
+  const bool forever = timeoutMs < 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  for (;;) {
+    size_t got = 0;
+    const TlsSession::Status status = tls_->Read(dst, max, got);
+    if (status == TlsSession::Status::Done) {
+      SetCode(kSockOk);
+      return got;
+    }
+    if (status == TlsSession::Status::Closed) {
+      SetCode(kSockConnReset);
+      return 0;
+    }
+    if (status == TlsSession::Status::Failed) {
+      TlsBroken();
+      return 0;
+    }
+    // A record arrives in pieces: wait for the rest within the time that is left.
+    const short events = status == TlsSession::Status::WantWrite ? POLLOUT : POLLIN;
+    const int rev = Wait(fd_, events, forever ? -1 : MillisLeft(deadline));
+    if (WaitEndedEmpty(rev)) return 0;
+  }
+}
+
+long TcpSocket::SendTls(const char* src, size_t n) {
+  const bool forever = sendTimeoutMs_ <= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
+  short events = POLLOUT;
+  for (;;) {
+    // Waiting first lets the wake descriptor end a send as it ends every wait.
+    const int rev = Wait(fd_, events, forever ? -1 : MillisLeft(deadline));
+    if (WaitEndedEmpty(rev)) return -1;
+    size_t put = 0;
+    const TlsSession::Status status = tls_->Write(src, n, put);
+    switch (status) {
+      case TlsSession::Status::Done:
+        SetCode(kSockOk);
+        return static_cast<long>(put);
+      case TlsSession::Status::WantRead:
+        events = POLLIN;
+        break;
+      case TlsSession::Status::WantWrite:
+        events = POLLOUT;
+        break;
+      case TlsSession::Status::Closed:
+        SetCode(kSockConnReset);
+        return -1;
+      case TlsSession::Status::Failed:
+        TlsBroken();
+        return -1;
+    }
+  }
+}
+
+bool TcpSocket::WaitEndedEmpty(int rev) {
+  if (rev == kWoken)
+    SetCode(kSockConnAborted, ECANCELED);
+  else if (rev == 0)
+    SetCode(kSockTimedOut);
+  else if (rev < 0)
+    SetError(errno);
+  else
+    return false;
+  return true;
+}
+
+void TcpSocket::TlsBroken() {
+  tlsFailure_ = tls_->Failure();
+  const int err = tls_->SystemErrno();
+  SetError(err);
+  // Whatever the reason, the session cannot go on: the connection is lost.
+  if (!IsConnectionLost(lastError_)) SetCode(kSockConnReset, err != 0 ? err : EPROTO);
+}
+
+// A connection meant for TLS whose session is not there (never made, or failed)
+// carries nothing: no byte goes out or in readable by others.
+bool TcpSocket::TlsRequiredButMissing() {
+  if (!tlsContext_ || tls_) return false;
+  SetCode(kSockTlsFailed);
+  return true;
+}
+
+void TcpSocket::SetTls(std::shared_ptr<const TlsContext> context) {
+  tlsContext_ = std::move(context);
+}
+
+bool TcpSocket::HandshakeTls(int timeoutMs, const std::string& hostName) {
+  if (fd_ < 0) {
+    SetCode(kSockConnReset, EBADF);
+    return false;
+  }
+  if (!tlsContext_) {
+    tlsFailure_ = "no TLS settings";
+    SetCode(kSockTlsFailed);
+    return false;
+  }
+  if (!tls_) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    tls_ = std::make_unique<TlsSession>(*tlsContext_, fd_, hostName);
+    tlsFailure_.clear();
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    const TlsSession::Status status = tls_->Handshake();
+    if (status == TlsSession::Status::Done) {
+      SetCode(kSockOk);
+      return true;
+    }
+    if (status == TlsSession::Status::Closed || status == TlsSession::Status::Failed) {
+      tlsFailure_ =
+          status == TlsSession::Status::Closed ? "the peer closed the connection" : tls_->Failure();
+      const int code = tls_->CertificateRejected() ? kSockTlsCertificate : kSockTlsFailed;
+      const int err = tls_->SystemErrno();
+      tls_.reset();
+      SetCode(code, err);
+      return false;
+    }
+    const short events = status == TlsSession::Status::WantWrite ? POLLOUT : POLLIN;
+    const int rev = Wait(fd_, events, MillisLeft(deadline));
+    if (WaitEndedEmpty(rev)) return false;
+  }
+}
+
+bool TcpSocket::IsEncrypted() const {
+  return tls_ && tls_->Established();
+}
+
+std::string TcpSocket::TlsDescription() const {
+  return tls_ ? tls_->Description() : std::string();
 }
 
 bool TcpSocket::TakeLine(std::string& line) {
@@ -475,6 +637,11 @@ std::string TcpSocket::RecvLine(int timeoutMs) {
   }
 }
 
+int TcpSocket::PeekByte() {
+  if (Buffered() == 0 && !FillFromSocket(0)) return -1;
+  return static_cast<unsigned char>(pending_[pendingPos_]);
+}
+
 size_t TcpSocket::RecvBuffer(char* dst, size_t max, int timeoutMs) {
   if (max == 0) return 0;
   discarding_ = false;
@@ -494,34 +661,7 @@ size_t TcpSocket::RecvBuffer(char* dst, size_t max, int timeoutMs) {
     SetCode(kSockConnReset, EBADF);
     return 0;
   }
-  int rev = readable_ ? POLLIN : Wait(fd_, POLLIN, timeoutMs);
-  readable_ = false;
-  if (rev == kWoken) {
-    SetCode(kSockConnAborted, ECANCELED);
-    return 0;
-  }
-  readable_ = false;
-  if (rev == 0) {
-    SetCode(kSockTimedOut);
-    return 0;
-  }
-  if (rev < 0) {
-    SetError(errno);
-    return 0;
-  }
-  ssize_t n;
-  do {
-    n = ::recv(fd_, dst, max, MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) {
-    SetCode(kSockOk);
-    return static_cast<size_t>(n);
-  }
-  if (n == 0)
-    SetCode(kSockConnReset);
-  else
-    SetError(errno == EWOULDBLOCK ? EAGAIN : errno);
-  return 0;
+  return ReadSome(dst, max, timeoutMs);
 }
 
 long TcpSocket::SendBuffer(const char* src, size_t n) {
@@ -533,6 +673,8 @@ long TcpSocket::SendBuffer(const char* src, size_t n) {
     SetCode(kSockOk);
     return 0;
   }
+  if (TlsRequiredButMissing()) return -1;
+  if (tls_) return SendTls(src, n);
   int flags = MSG_NOSIGNAL;
   if (wakeFd_ >= 0) {
     // Wait where the wake descriptor is seen, then send what fits without blocking.

@@ -54,6 +54,12 @@ void TBroadMessage::MarkFree() {
   std::lock_guard lock(StatusLock());
   state_ = 0;
   endTime_ = now;
+  encrypted_ = false;
+}
+
+void TBroadMessage::SetEncrypted(bool encrypted) {
+  std::lock_guard lock(StatusLock());
+  encrypted_ = encrypted;
 }
 
 void TBroadMessage::SetRequestCount(int count) {
@@ -110,6 +116,7 @@ std::string TBroadMessage::StatusLineLocked() const {
   line += instance_;
   line += ';';
   line += std::to_string(idleLimit_);
+  if (encrypted_) line += ";TLS";
   return line;
 }
 

@@ -36,6 +36,8 @@ class TBroadMessage {
   void SetRequestCount(int count);
   void SetInstance(std::string instance);
   void SetIdleLimit(int milliseconds);
+  // The client of a busy slot speaks TLS; MarkFree clears it.
+  void SetEncrypted(bool encrypted);
 
   int State() const;
   int RequestCount() const;
@@ -43,7 +45,8 @@ class TBroadMessage {
   size_t QueuedLines() const;
   TBroadMessageHandler* Owner() const;
 
-  // "name;state;start;end;requests;instance;idle limit".
+  // "name;state;start;end;requests;instance;idle limit", and ";TLS" for an encrypted
+  // client (readers of seven fields ignore it).
   std::string StatusLine() const;
 
   // Publisher step: when the line queue is not empty, opens this message's slot
@@ -64,6 +67,7 @@ class TBroadMessage {
   int requestCount_ = 0;
   std::string instance_;
   int idleLimit_ = 0;
+  bool encrypted_ = false;
   TSharedMemoryClient slot_;
 };
 

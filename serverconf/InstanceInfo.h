@@ -11,7 +11,8 @@ struct TInstanceInfo {
   std::string endTime;
   std::string requestCount;
   std::string instance;
-  std::string idleLimit;  // milliseconds
+  std::string idleLimit;   // milliseconds
+  std::string encryption;  // "TLS" while an encrypted client is served
 };
 
 }  // namespace scr

@@ -55,6 +55,7 @@ void TInstanceInfoHandler::ApplyText(std::string_view text) {
     if (fields.size() > 4) row->requestCount = fields[4];
     if (fields.size() > 5) row->instance = fields[5];
     if (fields.size() > 6) row->idleLimit = fields[6];
+    row->encryption = fields.size() > 7 ? fields[7] : std::string();
   }
 }
 

@@ -40,6 +40,11 @@ void Preset(TRegRecord& r) {
   r.CompressLevel = {};
   r.FirstPackageTimeout = 10;
   r.MaxConnectionsPerAddress = 0;
+  r.TransBindAddress.clear();
+  r.TlsPort = "0";
+  r.TlsCertificate.clear();
+  r.TlsKey.clear();
+  r.TlsClientCA.clear();
 }
 
 std::string Encipher(const std::string& plain) {
@@ -85,6 +90,11 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
   ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
   ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
+  ini.WriteString(s, "TransBindAddress", r.TransBindAddress);
+  ini.WriteString(s, "TlsPort", r.TlsPort);
+  ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
+  ini.WriteString(s, "TlsKey", r.TlsKey);
+  ini.WriteString(s, "TlsClientCA", r.TlsClientCA);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -176,6 +186,11 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   CompressLevel = CompressLevel::Parse(level).value_or(::scr::CompressLevel());
   k.Integer("FirstPackageTimeout", FirstPackageTimeout, 10);
   k.Integer("MaxConnectionsPerAddress", MaxConnectionsPerAddress, 0);
+  k.String("TransBindAddress", TransBindAddress, "");
+  k.String("TlsPort", TlsPort, "0");
+  k.String("TlsCertificate", TlsCertificate, "");
+  k.String("TlsKey", TlsKey, "");
+  k.String("TlsClientCA", TlsClientCA, "");
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);

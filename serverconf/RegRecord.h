@@ -42,6 +42,12 @@ struct TRegRecord {
   int FirstPackageTimeout = 0;
   // Connections one client address may hold at once (0: no limit).
   int MaxConnectionsPerAddress = 0;
+  // Plain port's addresses, comma-separated; empty: every local address.
+  std::string TransBindAddress;
+  std::string TlsPort;         // TLS port beside TransPort; "0": none
+  std::string TlsCertificate;  // PEM files; relative paths start at conf.ini's folder
+  std::string TlsKey;
+  std::string TlsClientCA;  // when set, clients must show a certificate it signed
 
   static constexpr const char* kSection = "Params";
 

@@ -60,7 +60,8 @@ void TClientService::Execute() {
   WriteTransLog("启动客户代理服务线程。");
   while (WaitForClient()) {
     BeginConnection();
-    bool holding = true;
+    bool holding = StartTls();
+    if (!holding) EndConnection(EndReason::kNetwork);
     while (holding && !Stopping()) {
       try {
         holding = ServeOnce();
@@ -105,6 +106,34 @@ bool TClientService::CutOff() const {
   return slot_.evicted || FirstPackageOverdue();
 }
 
+bool TClientService::StartTls() {
+  if (!socket_->TlsExpected()) return true;
+  // The handshake is part of the first package's time, and bounded without one.
+  for (int waited = 0; waited < kTlsHandshakeMs && !Stopping() && !CutOff(); waited += kTlsStepMs) {
+    if (socket_->HandshakeTls(kTlsStepMs)) {
+      WriteTransLog("加密连接: " + clientAddress_ + " " + socket_->TlsDescription());
+      std::lock_guard lock(token_.Lock());
+      slot_.encrypted = true;
+      return true;
+    }
+    if (socket_->LastError() != kSockTimedOut) break;
+  }
+  const std::string reason =
+      socket_->TlsFailure().empty() ? std::string("timed out") : socket_->TlsFailure();
+  WriteTransLog("加密握手失败: " + clientAddress_ + " " + reason);
+  return false;
+}
+
+// A TLS client on the plain port waits for an answer to its hello that will never
+// come: end its connection at once, so it learns of the mistake.
+bool TClientService::TlsHelloInTheClear() {
+  constexpr int kTlsHandshakeRecord = 0x16;
+  if (requestCounter_ != 0 || socket_->TlsExpected() || socket_->PeekByte() != kTlsHandshakeRecord)
+    return false;
+  WriteTransLog("非加密端口收到TLS握手: " + clientAddress_);
+  return true;
+}
+
 void TClientService::StartStatus() {
   {
     std::lock_guard lock(token_.Lock());
@@ -112,7 +141,10 @@ void TClientService::StartStatus() {
     slot_.clientAddress = clientAddress_;
     slot_.transferFactor = dispatcher_->TransferFactor();
   }
-  if (slotMessage_) slotMessage_->MarkBusy();
+  if (slotMessage_) {
+    slotMessage_->MarkBusy();
+    slotMessage_->SetEncrypted(socket_->IsEncrypted());
+  }
   statusStarted_ = true;
 }
 
@@ -124,7 +156,7 @@ bool TClientService::ServeOnce() {
 
   bool failed = false;
   if (socket_->CanRead(kPollMs)) {
-    failed = !ReceiveAndAnswer();
+    failed = TlsHelloInTheClear() || !ReceiveAndAnswer();
   } else {
     idleCounter_ += kPollMs;
   }
@@ -240,6 +272,7 @@ void TClientService::EndConnection(EndReason reason) {
   idleCounter_ = 0;
   socket_ = nullptr;
   slot_.busy = false;
+  slot_.encrypted = false;
   if (slot_.socket) slot_.socket->Close();
   slot_.socket.reset();
   if (slotMessage_) {

@@ -28,6 +28,10 @@ class TClientService {
   // no package adds to the idle counter (the receive silence limit).
   static constexpr int kPollMs = 30;
   static constexpr int64_t kSilenceLimit = 500000;
+  // A TLS client has this long for its handshake, waited in steps so a stop is seen;
+  // the first-package limit may end it sooner.
+  static constexpr int kTlsHandshakeMs = 10000;
+  static constexpr int kTlsStepMs = 100;
 
   TClientService(TConnectionResource& slot, TConnectionToken& token,
                  std::unique_ptr<RequestDispatcher> dispatcher,
@@ -51,6 +55,9 @@ class TClientService {
   void Execute();
   bool WaitForClient();
   void BeginConnection();
+  // Runs the handshake of a connection to the TLS port; true for a plain connection.
+  bool StartTls();
+  bool TlsHelloInTheClear();
   // One step of serving the current client; false once the connection has ended.
   bool ServeOnce();
   void StartStatus();

@@ -31,6 +31,7 @@ class TConnectionResource {
   std::atomic<bool> ended{false};     // set by the worker when its thread ends
   std::string localId;
   std::string clientAddress;
+  bool encrypted = false;  // the client speaks TLS
   int requestCount = 0;
   double transferFactor = 0;
 

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "common/Log.h"
+#include "common/StringUtil.h"
 #include "serverconf/BroadMessage.h"
 #include "serverconf/BroadMessageHandler.h"
 #include "service/ClientService.h"
@@ -19,6 +20,11 @@ constexpr int kAcceptWaitMs = 150;
 constexpr int kRefuseDelayMs = 50;
 // How long a new client waits for the place of an evicted connection.
 constexpr int kEvictWaitMs = 2000;
+
+bool PortTurnedOff(const std::string& port) {
+  const auto number = ParseInt32(Trim(port));
+  return number && *number == 0;
+}
 
 }  // namespace
 
@@ -69,6 +75,11 @@ void TMainService::AddWorkers(int idleSeconds, int timeout) {
   }
 }
 
+void TMainService::SetTls(std::string port, std::shared_ptr<const TlsContext> context) {
+  tlsPort_ = std::move(port);
+  tlsContext_ = std::move(context);
+}
+
 void TMainService::Resume() {
   if (thread_.joinable() || terminated_) return;
   thread_ = std::thread([this] { Execute(); });
@@ -111,7 +122,11 @@ void TMainService::Execute() {
 
 void TMainService::Pass() {
   try {
-    demon_.BindAddresses(info_.ListenAddresses(), port_);
+    const std::vector<std::string> addresses = info_.ListenAddresses();
+    if (!PortTurnedOff(port_))
+      demon_.BindAddresses(bindAddresses_.empty() ? addresses : bindAddresses_, port_);
+    if (tlsContext_ && !PortTurnedOff(tlsPort_))
+      demon_.BindAddresses(addresses, tlsPort_, tlsContext_);
   } catch (const std::exception& e) {
     WriteLog(std::string("启动传输服务出现错误:") + e.what());
   }

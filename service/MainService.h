@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "serverconf/BroadMessageHandler.h"
 #include "service/ConnectionToken.h"
@@ -47,6 +48,14 @@ class TMainService {
   // Runs once, on the first AddWorkers call (the change-notification threads).
   void SetRealtimeStarter(std::function<void()> starter) { realtimeStarter_ = std::move(starter); }
 
+  // Before Resume: the TLS port and its settings (none, or port "0": no TLS port),
+  // and the addresses of the plain port in place of every local address. Port "0"
+  // turns the plain port off.
+  void SetTls(std::string port, std::shared_ptr<const TlsContext> context);
+  void SetBindAddresses(std::vector<std::string> addresses) {
+    bindAddresses_ = std::move(addresses);
+  }
+
   void Resume();
   // Asks the thread to leave its loop; it ends within one pass.
   void Terminate();
@@ -67,6 +76,9 @@ class TMainService {
 
   std::string serverIp_;
   std::string port_;
+  std::string tlsPort_;
+  std::shared_ptr<const TlsContext> tlsContext_;
+  std::vector<std::string> bindAddresses_;
   TConnectionToken& token_;
   DispatcherFactory dispatcherFactory_;
   TBroadMessageHandler& handler_;

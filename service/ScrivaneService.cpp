@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "common/Log.h"
+#include "common/StringUtil.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApplication.h"
+#include "platform/TlsContext.h"
 #include "protocol/ResultInfo.h"
 #include "serverconf/BroadMessage.h"
 #include "serverconf/BroadMessageHandler.h"
@@ -23,6 +25,18 @@ namespace {
 
 void SleepMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A file named in conf.ini: a relative name starts at the folder of conf.ini.
+std::string ConfFile(const ServerFolders& folders, const std::string& name) {
+  if (name.empty()) return name;
+  const std::filesystem::path path(name);
+  return path.is_absolute() ? name : (folders.paramFile.parent_path() / path).string();
+}
+
+bool TlsPortSet(const std::string& port) {
+  const std::string text = Trim(port);
+  return !text.empty() && text != "0";
 }
 
 }  // namespace
@@ -72,6 +86,7 @@ void TScrivaneService::ServiceCreate() {
   listener_->SetMaxLinks(params_.MaxConnections);
   listener_->SetMaxLinksPerAddress(params_.MaxConnectionsPerAddress);
   listener_->SetFirstPackageTimeout(params_.FirstPackageTimeout);
+  ConfigureTransports();
   // The change-notification threads start with the first workers (a caller may
   // put its own starter in their place).
   std::function<void()> realtimeStarter = options_.realtimeStarter;
@@ -84,8 +99,33 @@ void TScrivaneService::ServiceCreate() {
   WriteLog("服务已启动...");
 }
 
+void TScrivaneService::ConfigureTransports() {
+  std::vector<std::string> bindAddresses;
+  for (const std::string& address : Split(params_.TransBindAddress, ","))
+    if (!Trim(address).empty()) bindAddresses.push_back(Trim(address));
+  listener_->SetBindAddresses(std::move(bindAddresses));
+  tlsError_.clear();
+  if (!TlsPortSet(params_.TlsPort)) return;
+  const TlsContext::ServiceFiles files{ConfFile(folders_, params_.TlsCertificate),
+                                       ConfFile(folders_, params_.TlsKey),
+                                       ConfFile(folders_, params_.TlsClientCA)};
+  std::shared_ptr<TlsContext> context = TlsContext::ForService(files, tlsError_);
+  if (!context) {
+    tlsError_ = "TLS port " + Trim(params_.TlsPort) + ": " + tlsError_;
+    WriteLog("启动传输服务出现错误:" + tlsError_);
+    return;
+  }
+  listener_->SetTls(Trim(params_.TlsPort), std::move(context));
+}
+
 void TScrivaneService::ServiceStart(bool& started) {
   Post("开始启动服务...");
+  // A TLS port that cannot be served is no reason to fall back to the clear.
+  if (!tlsError_.empty()) {
+    startError_ = tlsError_;
+    started = false;
+    return;
+  }
   listener_->Resume();
   publisher_->Resume();
   // Started means clients can connect: the listener's first pass has bound the port.

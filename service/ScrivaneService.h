@@ -55,6 +55,8 @@ class TScrivaneService : public ServiceModule {
 
  private:
   void Post(std::string_view line);
+  // The TLS port and the plain port's addresses from the parameters.
+  void ConfigureTransports();
 
   ServiceApplication& application_;
   Options options_;
@@ -63,6 +65,7 @@ class TScrivaneService : public ServiceModule {
   ServerFolders folders_;
   TRegRecord params_;
   std::string startError_;
+  std::string tlsError_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   // Declared in the order they may be destroyed in reverse: the listener refers to
   // the registry, the publisher to the messages.

@@ -5,9 +5,9 @@
 namespace scr {
 namespace {
 
-const char* const kHeaders[] = {"进程号", "状态",     "开始时间",    "结束时间",
-                                "请求数", "打开实例", "设定超时时间"};
-constexpr int kColumns = 7;
+const char* const kHeaders[] = {"进程号", "状态",     "开始时间",     "结束时间",
+                                "请求数", "打开实例", "设定超时时间", "加密"};
+constexpr int kColumns = 8;
 
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -63,6 +63,8 @@ QVariant TWorkerTableModel::data(const QModelIndex& index, int role) const {
       return Text(row->instance);
     case 6:
       return Text(row->idleLimit);
+    case 7:
+      return Text(row->encryption);
     default:
       return {};
   }

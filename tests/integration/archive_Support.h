@@ -34,6 +34,7 @@ namespace scr::test {
 struct ArchiveBackend {
   std::string name;
   bool postgres;
+  bool tls = false;  // the service serves its clients over TLS only
 };
 
 inline const std::vector<ArchiveBackend>& ArchiveBackends() {
@@ -90,8 +91,9 @@ class ArchiveClient {
  public:
   static constexpr size_t kBlock = 0x80000;
 
-  bool Connect(uint16_t port) {
-    if (!bridge_.Connect("127.0.0.1", std::to_string(port))) return false;
+  bool Connect(const StagedService& service) {
+    bridge_.SetTls(service.ClientTls());
+    if (!bridge_.Connect("127.0.0.1", std::to_string(service.Port()))) return false;
     bridge_.SetTimeOut(20000);
     return Ask(Next().BuildSql("SHAKEHAND", "0")).answered &&
            Ask(Next().BuildOpenInstance("OPEN_INSTANCE", "arch", "", "")).resultCode == "SUCCESS";
@@ -222,6 +224,9 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     ASSERT_TRUE(creator.CreateTables()) << creator.LastError();
     ASSERT_TRUE(instance.Save());
     std::ofstream(service_->Root() / "instances" / "instance.ini") << "arch.xml\r\n";
+    if (GetParam().tls) {
+      ASSERT_TRUE(service_->UseTls(true));
+    }
     ASSERT_EQ(service_->RunInForeground(), "READY");
   }
 
@@ -247,7 +252,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
 
   std::unique_ptr<ArchiveClient> Client() {
     auto client = std::make_unique<ArchiveClient>();
-    EXPECT_TRUE(client->Connect(service_->Port()));
+    EXPECT_TRUE(client->Connect(*service_));
     return client;
   }
 

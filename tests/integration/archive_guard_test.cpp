@@ -82,6 +82,9 @@ TEST_P(ArchiveGuard, UploadsStayInTheTemporaryFolderOfTheirWorker) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveGuard, ::testing::ValuesIn(ArchiveBackends()),
                          ArchiveBackendName);
+INSTANTIATE_TEST_SUITE_P(Tls, ArchiveGuard,
+                         ::testing::Values(ArchiveBackend{"Sqlite", false, true}),
+                         ArchiveBackendName);
 
 }  // namespace
 }  // namespace scr::test

@@ -28,6 +28,8 @@ class ArchiveQbsql : public ArchiveFixture {
                                  std::to_string(service_->Port()),
                                  "-i",
                                  "arch"};
+    const std::vector<std::string> tls = service_->QbsqlTlsArgs();
+    all.insert(all.end(), tls.begin(), tls.end());
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -120,6 +122,9 @@ TEST_P(ArchiveQbsql, PromptCommandsAndTheirFailures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveQbsql, ::testing::ValuesIn(ArchiveBackends()),
+                         ArchiveBackendName);
+INSTANTIATE_TEST_SUITE_P(Tls, ArchiveQbsql,
+                         ::testing::Values(ArchiveBackend{"Sqlite", false, true}),
                          ArchiveBackendName);
 
 }  // namespace

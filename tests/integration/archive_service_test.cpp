@@ -222,7 +222,7 @@ TEST_P(ArchiveService, TwoClientsArchiveAtOnce) {
   for (int t = 0; t < 2; ++t) {
     threads[t] = std::thread([&, t] {
       auto client = std::make_unique<ArchiveClient>();
-      if (!client->Connect(service_->Port())) return;
+      if (!client->Connect(*service_)) return;
       for (int i = 0; i < kPerClient; ++i) {
         const FileAnswer f = client->Upload("p.bin", RandomBytes(100, unsigned(t * 100 + i)), 1);
         if (f.resultCode == "SUCCESS") ids[t].push_back(f.docId);
@@ -240,6 +240,9 @@ TEST_P(ArchiveService, TwoClientsArchiveAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveService, ::testing::ValuesIn(ArchiveBackends()),
+                         ArchiveBackendName);
+INSTANTIATE_TEST_SUITE_P(Tls, ArchiveService,
+                         ::testing::Values(ArchiveBackend{"Sqlite", false, true}),
                          ArchiveBackendName);
 
 }  // namespace

@@ -88,6 +88,9 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
     ASSERT_TRUE(user.Save(service_.Root() / "users"));
     std::ofstream(service_.Root() / "users" / "users.ini") << "alice.xml\r\n";
 
+    if (backend.tls) {
+      ASSERT_TRUE(service_.UseTls(true));
+    }
     ASSERT_EQ(service_.RunInForeground(), "READY");
   }
 
@@ -120,7 +123,7 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
 
   std::unique_ptr<ServiceClient> Client() {
     auto client = std::make_unique<ServiceClient>();
-    EXPECT_TRUE(client->Connect(service_.Port()));
+    EXPECT_TRUE(client->Connect(service_));
     EXPECT_TRUE(client->ShakeHand().has_value());
     return client;
   }
@@ -215,6 +218,9 @@ TEST_P(ExecService, TheNextClientOfAWorkerStartsFromNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExecService, ::testing::ValuesIn(ExecBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Tls, ExecService,
+                         ::testing::Values(ExecBackend{"Sqlite", kDbSqlite, false, false, true}),
+                         BackendName);
 
 }  // namespace
 }  // namespace scr::test

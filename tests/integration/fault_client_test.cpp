@@ -48,7 +48,7 @@ class FaultClient : public ArchiveFixture {
   std::unique_ptr<ArchiveClient> SlowReader() {
     auto client = std::make_unique<ArchiveClient>();
     client->Bridge().Socket().SetBufferSizes(4096);
-    EXPECT_TRUE(client->Connect(service_->Port()));
+    EXPECT_TRUE(client->Connect(*service_));
     return client;
   }
 

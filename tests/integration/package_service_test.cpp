@@ -28,6 +28,7 @@ std::string Env(const char* name, const char* fallback) {
 struct Backend {
   std::string name;
   bool postgres;
+  bool tls = false;  // the service serves its clients over TLS only
 };
 
 constexpr uint64_t kChunk = 524288;
@@ -121,6 +122,9 @@ class PackageService : public ::testing::TestWithParam<Backend> {
            "select * from {T}orders where cust_id = :id order by id");
     ASSERT_TRUE(instance.Save());
     std::ofstream(service_.Root() / "instances" / "instance.ini") << "demo.xml\r\n";
+    if (GetParam().tls) {
+      ASSERT_TRUE(service_.UseTls(true));
+    }
     ASSERT_EQ(service_.RunInForeground(), "READY");
   }
 
@@ -153,6 +157,7 @@ class PackageService : public ::testing::TestWithParam<Backend> {
   // A connected bridge with the instance open.
   std::unique_ptr<TdbProxySvBridge> Bridge() {
     auto bridge = std::make_unique<TdbProxySvBridge>();
+    bridge->SetTls(service_.ClientTls());
     EXPECT_TRUE(bridge->Connect("127.0.0.1", std::to_string(service_.Port())));
     TXmlQuery query(*bridge);
     EXPECT_TRUE(query.ShakeHand());
@@ -374,6 +379,8 @@ TEST_P(PackageService, TwoClientsAtOnceGetTheirOwnFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, PackageService,
                          ::testing::Values(Backend{"Sqlite", false}, Backend{"Postgres", true}),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tls, PackageService, ::testing::Values(Backend{"Sqlite", false, true}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -344,6 +344,39 @@ TEST(QbsqlConnection, RefusedConnectionExitsWithTwo) {
   EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
 }
 
+// qbsql on a TLS port: --tls-ca, QBSSLMODE, and a refusal of its own for a
+// certificate that is not trusted.
+TEST(QbsqlTls, ChecksTheServiceUnlessOnlyEncryptionIsAsked) {
+  StagedService service;
+  ASSERT_TRUE(service.UseTls());
+  ASSERT_EQ(service.RunInForeground(), "READY");
+  const TestCertificates& certs = *service.Certificates();
+  struct Case {
+    std::vector<std::string> args;
+    std::string mode;  // QBSSLMODE
+    int exitCode;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--tls-ca", certs.Ca()}, "", 0, ""},
+      {{"--tls", "--tls-ca", certs.OtherCa()}, "", 2, "certificate was not accepted"},
+      {{}, "verify-full", 2, "certificate was not accepted"},  // the system's store
+      {{}, "require", 0, ""},
+      {{}, "Bogus", 2, "QBSSLMODE=Bogus"},
+      {{}, "", 2, "no handshake answer"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-h", "127.0.0.1", "-p", std::to_string(service.Port())};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-c", "\\l"});
+    std::vector<std::string> env{"PATH=/usr/bin:/bin"};
+    if (!c.mode.empty()) env.push_back("QBSSLMODE=" + c.mode);
+    const QbsqlResult r = RunQbsql(args, env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.mode << " " << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
 // A session whose connection the service ended for idleness connects again, opens
 // its instance again and runs the next statement as if nothing had happened.
 TEST(QbsqlReconnect, ConnectsAgainAfterTheIdleLimit) {

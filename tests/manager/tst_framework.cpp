@@ -412,7 +412,7 @@ void FrameworkTest::workerRowsInOrderWithStateTexts() {
   TSharedMemoryClient status;
   status.OpenExisting(TBroadMessageHandler::kStatusSlotName);
   QTRY_VERIFY(status.IsFree());
-  status.WriteText("[main];0;;;0;;0\r\n3;1;14:05;13:58;12;sales;300000\r\n");
+  status.WriteText("[main];0;;;0;;0\r\n3;1;14:05;13:58;12;sales;300000;TLS\r\n");
   f.RefreshNow();
   TWorkerTableModel& model = f.WorkerTable();
   QCOMPARE(model.rowCount(), 2);
@@ -421,12 +421,14 @@ void FrameworkTest::workerRowsInOrderWithStateTexts() {
   QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("休眠"));
   QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("运行"));
   QCOMPARE(model.index(1, 5).data().toString(), QStringLiteral("sales"));
+  QCOMPARE(model.index(1, 7).data().toString(), QStringLiteral("TLS"));
   // A later text updates rows in place and appends new ones; an odd state shows as its number.
   QTRY_VERIFY(status.IsFree());
   status.WriteText("4;7;15:00;;1;;0\r\n3;0;14:05;15:01;12;sales;300000\r\n");
   QTRY_COMPARE(model.rowCount(), 3);
   QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("休眠"));
   QCOMPARE(model.index(1, 3).data().toString(), QStringLiteral("15:01"));
+  QCOMPARE(model.index(1, 7).data().toString(), QString());  // the encrypted client is gone
   QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("4"));
   QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("7"));
 }

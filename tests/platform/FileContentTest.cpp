@@ -56,7 +56,9 @@ TEST(FileContent, WrittenByRootAFileKeepsItsOwnerAndANewOneTakesItsFolders) {
     test::TempDir dir;
     const auto folder = dir / "users";
     std::filesystem::create_directory(folder);
-    if (c.folderOther) ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+    if (c.folderOther) {
+      ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+    }
     const auto target = folder / "alice.xml";
     if (c.fileOther) {
       test::WriteBytes(target, "old");

@@ -39,7 +39,12 @@ const Keys kSaveOrder = {"GSFLAG",
                          "MaxConnections",
                          "CompressLevel",
                          "FirstPackageTimeout",
-                         "MaxConnectionsPerAddress"};
+                         "MaxConnectionsPerAddress",
+                         "TransBindAddress",
+                         "TlsPort",
+                         "TlsCertificate",
+                         "TlsKey",
+                         "TlsClientCA"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
   return IniFile(file).ReadString("Params", key, "<missing>");
@@ -75,6 +80,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.FirstPackageTimeout, 10);
   EXPECT_EQ(r.MaxConnectionsPerAddress, 0);
   EXPECT_EQ(r.DataBaseConnectionName, "");
+  EXPECT_EQ(r.TlsPort, "0");
+  EXPECT_EQ(r.TransBindAddress, "");
 
   EXPECT_EQ(Value(file, "TransPort"), "6081");
   EXPECT_EQ(Value(file, "RunWithWindows"), "1");

@@ -15,6 +15,11 @@ namespace scr::test {
 class ServiceClient {
  public:
   bool Connect(uint16_t port) { return bridge_.Connect("127.0.0.1", std::to_string(port)); }
+  // Connects the way the service serves its clients, in the clear or over TLS.
+  bool Connect(const StagedService& service) {
+    bridge_.SetTls(service.ClientTls());
+    return Connect(service.Port());
+  }
 
   // A request package through the request builder; the response text, or nothing.
   std::optional<std::string> Ask(const std::string& package) {
@@ -49,6 +54,7 @@ class ServiceClient {
   }
 
   void Close() { bridge_.Disconnect(); }
+  TdbProxySvBridge& Bridge() { return bridge_; }
 
  private:
   TdbProxySvBridge bridge_;

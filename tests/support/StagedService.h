@@ -16,12 +16,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/TcpSocket.h"
+#include "platform/TlsContext.h"
+#include "tests/support/TestCertificates.h"
 
 extern char** environ;
 
@@ -75,7 +78,45 @@ class StagedService {
   }
 
   void SetParam(const std::string& key, const std::string& value) { params_[key] = value; }
-  uint16_t Port() const { return port_; }
+  // Clients connect to Port(): the TLS port after UseTls, else the plain port.
+  uint16_t Port() const { return tlsPort_ != 0 ? tlsPort_ : port_; }
+  uint16_t PlainPort() const { return port_; }
+
+  // Serves clients over TLS only (TransPort=0), with certificates of the test's own
+  // CA (under <root>/tls); with clientCertificates, clients must show one it signed.
+  // False when the certificates could not be made.
+  bool UseTls(bool clientCertificates = false) {
+    certificates_ = std::make_unique<TestCertificates>(root_ / "tls");
+    if (!certificates_->Ok()) return false;
+    tlsPort_ = FreePort();
+    params_["TransPort"] = "0";
+    params_["TlsPort"] = std::to_string(tlsPort_);
+    params_["TlsCertificate"] = certificates_->ServiceCertificate();
+    params_["TlsKey"] = certificates_->ServiceKey();
+    if (clientCertificates) params_["TlsClientCA"] = certificates_->Ca();
+    return true;
+  }
+  bool Tls() const { return tlsPort_ != 0; }
+  const TestCertificates* Certificates() const { return certificates_.get(); }
+  // The settings a client of the service connects with: nothing in the clear,
+  // else trust in the test's CA and its client certificate.
+  std::shared_ptr<TlsContext> ClientTls() const {
+    if (!Tls()) return nullptr;
+    TlsContext::ClientOptions options;
+    options.caFile = certificates_->Ca();
+    options.certificate = certificates_->ClientCertificate();
+    options.key = certificates_->ClientKey();
+    std::string error;
+    return TlsContext::ForClient(options, error);
+  }
+  // The same for qbsql's command line.
+  std::vector<std::string> QbsqlTlsArgs() const {
+    if (!Tls()) return {};
+    return {"--tls-ca",   certificates_->Ca(),
+            "--tls-cert", certificates_->ClientCertificate(),
+            "--tls-key",  certificates_->ClientKey()};
+  }
+
   fs::path Root() const { return root_; }
   fs::path Bin() const { return root_ / "bin"; }
   fs::path Program() const { return root_ / "bin" / "scrivanesrv"; }
@@ -214,6 +255,8 @@ class StagedService {
   static inline int counter_ = 0;
   fs::path root_;
   uint16_t port_ = 0;
+  uint16_t tlsPort_ = 0;
+  std::unique_ptr<TestCertificates> certificates_;
   std::map<std::string, std::string> params_;
   pid_t child_ = -1;
 };

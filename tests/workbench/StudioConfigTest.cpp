@@ -57,7 +57,7 @@ TEST_F(StudioConfigTest, WritesGb18030WithCrLfKeepsOtherContentAndHidesThePasswo
   Write("; 注释\r\n[other]\r\nkey=值\r\n");
   TStudioConfig config(Path());
   config.WriteServer(QStringLiteral("总部"), {"10.0.0.5", "6090", "sa", QStringLiteral("密码"),
-                                              QStringLiteral("备注"), "demo"});
+                                              QStringLiteral("备注"), "demo", "disable", ""});
   config.SetDefaultServer(QStringLiteral("总部"));
   ASSERT_TRUE(config.Save());
   const std::string bytes = ReadBytes(dir / "config.ini");
@@ -70,11 +70,26 @@ TEST_F(StudioConfigTest, WritesGb18030WithCrLfKeepsOtherContentAndHidesThePasswo
             "[server_list]\r\nserver.1=总部\r\n"
             "[总部]\r\nserver_name=10.0.0.5\r\nserver_dbName=6090\r\nserver_dbUser=sa\r\n"
             "server_dbPwd=密码\r\nserver_Note=备注\r\ninstance=demo\r\n"
+            "server_tls=disable\r\nserver_tlsCA=\r\n"
             "[default]\r\ndefault_server=总部\r\n");
   EXPECT_NE(bytes.find(scr::Utf8ToGb18030("server_dbPwd=密码\r\n")), std::string::npos);
   struct stat info {};
   ASSERT_EQ(::stat((dir / "config.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StudioConfigTest, TheTransportOfAServerNeverFallsBackToTheClearOnAnOddValue) {
+  Write(
+      "[old]\r\nserver_name=a\r\n[enc]\r\nserver_tls=REQUIRE\r\n"
+      "[full]\r\nserver_tls=verify-full\r\nserver_tlsCA=/etc/ca.pem\r\n"
+      "[typo]\r\nserver_tls=verify\r\n");
+  const TStudioConfig config(Path());
+  using Mode = scr::TTlsSettings::Mode;
+  EXPECT_EQ(config.ConnectTls("old").mode, Mode::Disable);
+  EXPECT_EQ(config.ConnectTls("enc").mode, Mode::Require);
+  EXPECT_EQ(config.ConnectTls("full").mode, Mode::VerifyFull);
+  EXPECT_EQ(config.ConnectTls("full").caFile, "/etc/ca.pem");
+  EXPECT_EQ(config.ConnectTls("typo").mode, Mode::VerifyFull);
 }
 
 TEST_F(StudioConfigTest, LogSizeIsStoredInBytes) {

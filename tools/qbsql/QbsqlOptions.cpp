@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <iostream>
 
 namespace scr::qbsql {
 
@@ -51,12 +52,41 @@ std::optional<QbsqlOptions> ParseOptions(int argc, char** argv, int& exitCode) {
                   ->type_name("ID DIR");
   app.add_option("--version", options.version, "with --get: this version of the document")
       ->needs(get);
+  bool tls = false;
+  app.add_flag("--tls", tls,
+               std::string("connect with TLS and check the service's certificate and host name "
+                           "(else $") +
+                   kTlsModeEnv + ": disable, require or verify-full)");
+  app.add_option("--tls-ca", options.tls.caFile,
+                 "CA certificates that sign the service's certificate (else the system's); "
+                 "implies --tls")
+      ->check(CLI::ExistingFile);
+  auto* cert = app.add_option("--tls-cert", options.tls.certificate,
+                              "client certificate for a service that asks for one; implies --tls")
+                   ->check(CLI::ExistingFile);
+  auto* key = app.add_option("--tls-key", options.tls.key, "the key of --tls-cert")
+                  ->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = app.exit(e);
     return std::nullopt;
   }
+  if (const char* mode = std::getenv(kTlsModeEnv); mode != nullptr && *mode != '\0') {
+    const auto parsed = TTlsSettings::ParseMode(mode);
+    if (!parsed) {
+      std::cerr << "qbsql: ERROR: " << kTlsModeEnv << "=" << mode
+                << " is none of disable, require, verify-full\n";
+      exitCode = 2;
+      return std::nullopt;
+    }
+    options.tls.mode = *parsed;
+  }
+  const bool tlsFiles = !options.tls.caFile.empty() || !options.tls.certificate.empty();
+  if ((tls || tlsFiles) && options.tls.mode == TTlsSettings::Mode::Disable)
+    options.tls.mode = TTlsSettings::Mode::VerifyFull;
   options.compressLevel = *CompressLevel::Parse(compressLevel);
   if (csv) options.format = OutputFormat::kCsv;
   if (json) options.format = OutputFormat::kJson;

@@ -3,16 +3,20 @@
 //   qbsql -h HOST -p PORT [-U USER] [-i INSTANCE] [-c SQL | -f FILE]
 //         [--password TEXT] [--csv | --json] [--timeout MS] [--compress-level L] [-q]
 //         [--put FILE [--mode MODE] [--doc ID]] [--get ID DIR [--version N]]
+//         [--tls [--tls-ca FILE] [--tls-cert FILE --tls-key FILE]]
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/TlsSettings.h"
 #include "protocol/CompressLevel.h"
 #include "tools/qbsql/ResultFormatter.h"
 
 namespace scr::qbsql {
 
 inline constexpr const char* kPasswordEnv = "QBPASSWORD";
+// disable, require or verify-full: the transport when the command line names none.
+inline constexpr const char* kTlsModeEnv = "QBSSLMODE";
 
 struct QbsqlOptions {
   std::string host = "127.0.0.1";
@@ -32,6 +36,8 @@ struct QbsqlOptions {
   std::optional<std::string> docId;    // --doc ID
   std::vector<std::string> get;        // --get ID DIR
   std::optional<int> version;          // --version N
+  // --tls and its files, or QBSSLMODE.
+  TTlsSettings tls;
 };
 
 // Parses the command line. Returns nothing when the program should end at once

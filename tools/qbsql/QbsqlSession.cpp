@@ -7,6 +7,7 @@
 #include "client/CodeDescription.h"
 #include "client/SqlText.h"
 #include "common/StringUtil.h"
+#include "platform/TlsContext.h"
 #include "tools/qbsql/StatementSplitter.h"
 
 namespace scr::qbsql {
@@ -20,6 +21,10 @@ std::string SocketFailure(const TcpSocket& socket) {
       return "unknown host or bad port";
     case kSockTimedOut:
       return "timed out";
+    case kSockTlsCertificate:
+      return "the service's certificate was not accepted (" + socket.TlsFailure() + ")";
+    case kSockTlsFailed:
+      return "TLS handshake failed (" + socket.TlsFailure() + "; is it the service's TLS port?)";
     default:
       break;
   }
@@ -35,6 +40,13 @@ QbsqlSession::QbsqlSession(int timeoutMs) : query_(std::make_unique<TXmlQuery>(b
 
 QbsqlSession::~QbsqlSession() {
   Disconnect();
+}
+
+bool QbsqlSession::UseTls(const TTlsSettings& settings, std::string& error) {
+  std::shared_ptr<const TlsContext> context = settings.MakeContext(error);
+  if (!context && settings.mode != TTlsSettings::Mode::Disable) return false;
+  bridge_.SetTls(std::move(context));
+  return true;
 }
 
 bool QbsqlSession::Connect(const std::string& host, const std::string& port, std::string& error) {

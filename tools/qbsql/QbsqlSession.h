@@ -10,6 +10,7 @@
 
 #include "client/DbProxySvBridge.h"
 #include "client/ResultTable.h"
+#include "client/TlsSettings.h"
 #include "client/XmlQuery.h"
 
 namespace scr::qbsql {
@@ -29,6 +30,9 @@ class QbsqlSession {
   QbsqlSession(const QbsqlSession&) = delete;
   QbsqlSession& operator=(const QbsqlSession&) = delete;
 
+  // The transport of the connections to come; false with the reason in error when
+  // a file of the settings cannot be used.
+  bool UseTls(const TTlsSettings& settings, std::string& error);
   // Connects and shakes hands. False with the reason in error.
   bool Connect(const std::string& host, const std::string& port, std::string& error);
   // Says goodbye (DISCONNECT) and closes the connection.

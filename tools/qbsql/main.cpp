@@ -43,6 +43,10 @@ int Main(int argc, char** argv) {
   QbsqlSession session(options.timeoutMs);
   session.SetCompressLevel(options.compressLevel);
   std::string error;
+  if (!session.UseTls(options.tls, error)) {
+    std::cerr << "qbsql: ERROR: " << error << '\n';
+    return kExitNoConnection;
+  }
   if (!session.Connect(options.host, options.port, error)) {
     std::cerr << "qbsql: ERROR: " << error << '\n';
     return kExitNoConnection;

@@ -24,9 +24,15 @@ void TServerInfo::SetInstances(const QString& text) {
   instances_ = lines;
 }
 
+void TServerInfo::SetTls(const scr::TTlsSettings& settings) {
+  tlsError_.clear();
+  bridge_.SetTls(settings.MakeContext(tlsError_));
+}
+
 bool TServerInfo::ConnectAndList(QString& instanceLines, bool& handshake) {
   instanceLines.clear();
   handshake = false;
+  if (!tlsError_.empty()) return false;
   if (!bridge_.Connect(host.toStdString(), port.toStdString())) return false;
   ++connections_;
   handshake = query_.ShakeHand();

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "client/DbProxySvBridge.h"
+#include "client/TlsSettings.h"
 #include "client/XmlQuery.h"
 #include "workbench/core/RequestThread.h"
 
@@ -40,6 +41,11 @@ class TServerInfo {
   scr::TXmlQuery& Query() { return query_; }
   TRequestThread& Thread() { return thread_; }
 
+  // The transport of the connects to come; settings whose files cannot be used make
+  // every connect fail (nothing goes out in the clear instead).
+  void SetTls(const scr::TTlsSettings& settings);
+  const std::string& TlsError() const { return tlsError_; }
+
   // On the request thread: connects the bridge, shakes hands and fetches the
   // instance list (lines); false when the connect failed. handshake tells whether
   // the handshake succeeded.
@@ -50,6 +56,7 @@ class TServerInfo {
   QStringList instances_;
   std::atomic<bool> handshakeDone_ = false;
   std::atomic<int> connections_ = 0;
+  std::string tlsError_;
   scr::TdbProxySvBridge bridge_;
   scr::TXmlQuery query_;
   // Last: joined before the connection it uses goes away.

@@ -46,6 +46,16 @@ QString TStudioConfig::ConnectPort(const QString& id) const {
   return Read(id, "server_dbName", "6081");
 }
 
+scr::TTlsSettings TStudioConfig::ConnectTls(const QString& id) const {
+  scr::TTlsSettings tls;
+  const QString mode = Read(id, "server_tls", "");
+  if (!mode.trimmed().isEmpty())
+    tls.mode = scr::TTlsSettings::ParseMode(mode.toStdString())
+                   .value_or(scr::TTlsSettings::Mode::VerifyFull);
+  tls.caFile = Read(id, "server_tlsCA", "").toStdString();
+  return tls;
+}
+
 TServerSettings TStudioConfig::ReadServer(const QString& id, const QString& defaultPort) const {
   TServerSettings s;
   s.name = Read(id, "server_name", "localhost");
@@ -54,6 +64,8 @@ TServerSettings TStudioConfig::ReadServer(const QString& id, const QString& defa
   s.password = Read(id, "server_dbPwd", "");
   s.note = Read(id, "server_Note", "");
   s.instance = Read(id, "instance", "");
+  s.tls = Read(id, "server_tls", "disable");
+  s.tlsCa = Read(id, "server_tlsCA", "");
   return s;
 }
 
@@ -66,6 +78,8 @@ void TStudioConfig::WriteServer(const QString& id, const TServerSettings& settin
   Write(id, "server_dbPwd", settings.password);
   Write(id, "server_Note", settings.note);
   Write(id, "instance", settings.instance);
+  Write(id, "server_tls", settings.tls);
+  Write(id, "server_tlsCA", settings.tlsCa);
 }
 
 void TStudioConfig::DeleteServer(const QString& id) {

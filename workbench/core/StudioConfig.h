@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "client/TlsSettings.h"
 #include "platform/IniFile.h"
 
 struct TServerSettings {
@@ -16,6 +17,8 @@ struct TServerSettings {
   QString password;  // server_dbPwd
   QString note;      // server_Note
   QString instance;  // instance: the default instance
+  QString tls{};     // server_tls: disable, require or verify-full
+  QString tlsCa{};   // server_tlsCA: CA file for verify-full; empty: the system's store
 };
 
 struct TLogOptions {
@@ -33,9 +36,12 @@ class TStudioConfig {
   // The host and port a connect uses: "127.0.0.1" and "6081" when not stored.
   QString ConnectHost(const QString& id) const;
   QString ConnectPort(const QString& id) const;
+  // How a connect speaks to the server: in the clear when nothing is stored; a
+  // value that is no mode checks the certificate rather than send in the clear.
+  scr::TTlsSettings ConnectTls(const QString& id) const;
   // The six fields as the configuration dialog shows them, with its defaults.
   TServerSettings ReadServer(const QString& id, const QString& defaultPort) const;
-  // Writes the six fields; an id not listed yet goes into server_list as the next
+  // Writes the fields; an id not listed yet goes into server_list as the next
   // number.
   void WriteServer(const QString& id, const TServerSettings& settings);
   // Removes the id from server_list and numbers the others again from 1, in their

@@ -63,6 +63,7 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
                                   bool fromCommandLine) {
   auto server = std::make_shared<TServerInfo>(choice.id, config_.ConnectHost(choice.id));
   server->port = config_.ConnectPort(choice.id);
+  server->SetTls(config_.ConnectTls(choice.id));
   server->user = choice.user;
   server->password = choice.password;
   connecting_.push_back(server);
@@ -70,6 +71,7 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
   record->Thread().Post(0, [this, record, choice, preferred, fromCommandLine] {
     ConnectResult result;
     result.connected = record->ConnectAndList(result.instanceLines, result.handshake);
+    result.certificateRejected = record->Bridge().Socket().LastError() == scr::kSockTlsCertificate;
     if (result.connected && result.handshake) {
       const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
       result.instance = names.contains(preferred) ? preferred : names.value(0).trimmed();
@@ -96,7 +98,8 @@ void TStudioHandler::ConnectDone(TServerInfo* record, const TConnectChoice& choi
   connecting_.erase(it);
   if (shutDown_) return;
   if (!result.connected) {
-    view_.SetStatus(QStringLiteral("连接服务器失败！"));
+    view_.SetStatus(result.certificateRejected ? QStringLiteral("服务器证书未通过验证！")
+                                               : QStringLiteral("连接服务器失败！"));
     if (fromCommandLine) {
       emit ConnectFinished(false);
       return;

@@ -92,6 +92,7 @@ class TStudioHandler : public QObject {
 
   struct ConnectResult {
     bool connected = false;
+    bool certificateRejected = false;  // the service's TLS certificate was not accepted
     bool handshake = false;
     QString instanceLines;
     bool opened = false;

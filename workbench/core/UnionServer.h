@@ -4,6 +4,8 @@
 // default instance with the stored user and password.
 #include <string>
 
+#include "client/TlsSettings.h"
+
 namespace scr {
 
 struct TUnionServer {
@@ -13,6 +15,7 @@ struct TUnionServer {
   std::string instance;
   std::string user;
   std::string password;
+  TTlsSettings tls{};  // in the clear unless set
 };
 
 }  // namespace scr

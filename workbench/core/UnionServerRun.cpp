@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include "common/StringUtil.h"
+#include "platform/TlsContext.h"
 
 namespace scr {
 
@@ -27,9 +28,15 @@ void TUnionServerRun::Run(const std::string& sql, const ChartRule& chart) {
     bridge_->SetTimeOut(timeoutMs_);
     query_ = std::make_unique<TXmlQuery>(*bridge_);
   }
+  std::string tlsError;
+  std::shared_ptr<const TlsContext> tls = server_.tls.MakeContext(tlsError);
+  if (!tlsError.empty()) return Finish(State::Failed, "连接服务器失败！");
+  bridge_->SetTls(std::move(tls));
   const bool connected = bridge_->Connect(server_.host, server_.port);
   // A cancel that came while the socket was being opened found nothing to shut down.
   if (Cancelled()) return Finish(State::Cancelled);
+  if (!connected && bridge_->Socket().LastError() == kSockTlsCertificate)
+    return Finish(State::Failed, "服务器证书未通过验证！");
   if (!connected || !query_->ShakeHand()) return Finish(State::Failed, "连接服务器失败！");
 
   std::string list;

@@ -25,7 +25,8 @@ std::vector<TUnionServer> TBatchAnalysis::TickedServers() const {
     const TServerSettings settings = config_.ReadServer(id, config_.DialogPort());
     servers.push_back({id.toStdString(), config_.ConnectHost(id).toStdString(),
                        config_.ConnectPort(id).toStdString(), settings.instance.toStdString(),
-                       settings.user.toStdString(), settings.password.toStdString()});
+                       settings.user.toStdString(), settings.password.toStdString(),
+                       config_.ConnectTls(id)});
   }
   return servers;
 }

@@ -32,6 +32,13 @@ TConfigDialog::TConfigDialog(TStudioConfig& config, QWidget* parent)
   txt_dbUser = edit("txt_dbUser");
   txt_dbpwd = edit("txt_dbpwd");
   txt_dbpwd->setEchoMode(QLineEdit::Password);
+  cmb_tls = new QComboBox(this);
+  cmb_tls->setObjectName("cmb_tls");
+  cmb_tls->addItem(QStringLiteral("不加密"), QStringLiteral("disable"));
+  cmb_tls->addItem(QStringLiteral("加密 (不验证证书)"), QStringLiteral("require"));
+  cmb_tls->addItem(QStringLiteral("加密并验证证书和主机名"), QStringLiteral("verify-full"));
+  txt_tlsCa = edit("txt_tlsCa");
+  txt_tlsCa->setPlaceholderText(QStringLiteral("空: 系统信任的证书"));
   btnDelete = new QPushButton(QStringLiteral("删除服务器定义(&D)"), this);
   form->addRow(QStringLiteral("服务器标识"), cmb_serverId);
   form->addRow(QStringLiteral("服务器名"), txt_servername);
@@ -40,6 +47,8 @@ TConfigDialog::TConfigDialog(TStudioConfig& config, QWidget* parent)
   form->addRow(QStringLiteral("默认实例"), EditDefaultInstance);
   form->addRow(QStringLiteral("登陆用户"), txt_dbUser);
   form->addRow(QStringLiteral("登陆密码"), txt_dbpwd);
+  form->addRow(QStringLiteral("加密连接"), cmb_tls);
+  form->addRow(QStringLiteral("CA证书文件"), txt_tlsCa);
   form->addRow(QString(), btnDelete);
   pages->addTab(basic, QStringLiteral("基本信息"));
 
@@ -81,8 +90,9 @@ TConfigDialog::TConfigDialog(TStudioConfig& config, QWidget* parent)
     ReadServer(id.trimmed());
     btnApply->setEnabled(true);
   });
-  for (QLineEdit* e : {txt_servername, txt_DbName, txt_note})
+  for (QLineEdit* e : {txt_servername, txt_DbName, txt_note, txt_tlsCa})
     connect(e, &QLineEdit::textEdited, this, [this] { btnApply->setEnabled(true); });
+  connect(cmb_tls, &QComboBox::activated, this, [this] { btnApply->setEnabled(true); });
   connect(btnLogPath, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), txt_logpath->text());
     if (!folder.isEmpty()) txt_logpath->setText(folder);
@@ -135,13 +145,17 @@ void TConfigDialog::ReadServer(const QString& id) {
   txt_dbpwd->setText(s.password);
   txt_note->setText(s.note);
   EditDefaultInstance->setText(s.instance);
+  const auto mode = scr::TTlsSettings::ParseMode(s.tls.toStdString())
+                        .value_or(scr::TTlsSettings::Mode::VerifyFull);
+  cmb_tls->setCurrentIndex(cmb_tls->findData(QString(scr::TTlsSettings::ModeName(mode))));
+  txt_tlsCa->setText(s.tlsCa);
 }
 
 bool TConfigDialog::SaveAll() {
   if (ServerId().isEmpty()) return true;
-  config_.WriteServer(ServerId(),
-                      {txt_servername->text(), txt_DbName->text(), txt_dbUser->text(),
-                       txt_dbpwd->text(), txt_note->text(), EditDefaultInstance->text()});
+  config_.WriteServer(ServerId(), {txt_servername->text(), txt_DbName->text(), txt_dbUser->text(),
+                                   txt_dbpwd->text(), txt_note->text(), EditDefaultInstance->text(),
+                                   cmb_tls->currentData().toString(), txt_tlsCa->text()});
   TLogOptions log;
   log.path = txt_logpath->text();
   log.bytes = std::llround(txt_logsize->text().trimmed().toDouble() * 1000.0);
@@ -165,8 +179,9 @@ void TConfigDialog::DeleteServer() {
   loading_ = true;
   cmb_serverId->setEditText(QString());
   loading_ = false;
-  for (QLineEdit* e :
-       {txt_servername, txt_DbName, txt_note, EditDefaultInstance, txt_dbUser, txt_dbpwd})
+  for (QLineEdit* e : {txt_servername, txt_DbName, txt_note, EditDefaultInstance, txt_dbUser,
+                       txt_dbpwd, txt_tlsCa})
     e->clear();
+  cmb_tls->setCurrentIndex(0);
   OnShow();
 }

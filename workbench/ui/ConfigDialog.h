@@ -29,6 +29,8 @@ class TConfigDialog : public QDialog {
   QLineEdit* EditDefaultInstance;
   QLineEdit* txt_dbUser;
   QLineEdit* txt_dbpwd;
+  QComboBox* cmb_tls;  // disable, require, verify-full
+  QLineEdit* txt_tlsCa;
   QPushButton* btnDelete;
   QLineEdit* txt_logpath;
   QPushButton* btnLogPath;
