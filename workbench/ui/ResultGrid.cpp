@@ -127,7 +127,9 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
     SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
   });
   connect(groupedView_->horizontalHeader(), &QHeaderView::sectionResized, this,
-          [this](int logical, int, int size) { view_->setColumnWidth(logical, size); });
+          [this](int logical, int, int size) {
+            if (!fittingCaption_) view_->setColumnWidth(logical, size);
+          });
   connect(groupedView_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_,
           qOverload<>(&QWidget::update));
 
@@ -285,7 +287,22 @@ void TResultGrid::ShowGrouped(bool grouped) {
       groupedView_->setColumnWidth(logical, from->sectionSize(logical));
       if (caption < 0 && !from->isSectionHidden(logical)) caption = logical;
     }
-    grouped_->SetCaptionColumn(std::max(caption, 0));
+    caption = std::max(caption, 0);
+    grouped_->SetCaptionColumn(caption);
+    // Room for the captions of the first groups (a sample, as the widths are made).
+    QFont bold = view_->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int width = groupedView_->columnWidth(caption);
+    for (int line = 0; line < std::min(grouped_->rowCount(), kSampleRows); ++line)
+      if (grouped_->GroupAt(line))
+        width = std::max(
+            width,
+            metrics.horizontalAdvance(grouped_->index(line, caption).data().toString()) + 16);
+    // The wider caption column is the grouped view's own, not the grid's.
+    fittingCaption_ = true;
+    groupedView_->setColumnWidth(caption, width);
+    fittingCaption_ = false;
     grouped_->SetFooterKinds(footerKinds_);
     groupedView_->setFont(view_->font());
     groupedView_->setPalette(view_->palette());

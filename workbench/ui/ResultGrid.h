@@ -64,4 +64,5 @@ class TResultGrid : public QWidget {
   std::vector<int> footerKinds_;
   QStringList tips_;
   int frozenColumns_ = 0;
+  bool fittingCaption_ = false;
 };
