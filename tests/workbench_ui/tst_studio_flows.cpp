@@ -23,6 +23,7 @@
 #include "Screenshot.h"
 #include "StudioStage.h"
 #include "workbench/core/ExportFormat.h"
+#include "workbench/core/GroupedGridModel.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
@@ -35,6 +36,7 @@
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/GetFileDialog.h"
 #include "workbench/ui/GridFindBar.h"
+#include "workbench/ui/GroupPanel.h"
 #include "workbench/ui/LoginDialog.h"
 #include "workbench/ui/PutFileDialog.h"
 #include "workbench/ui/QueryWindow.h"
@@ -569,6 +571,16 @@ class StudioFlows : public QObject {
       QTRY_VERIFY(!w->grid->Footer()->Texts().value(2).isEmpty());
       w->grid->View()->selectRow(1);
       scr::test::Screenshot(flow.window.get(), "workbench-main");
+      // The same rows grouped by customer, with counts and sums per group.
+      int customer = 0;
+      while (customer < model->columnCount() &&
+             model->headerData(customer, Qt::Horizontal).toString() != QStringLiteral("客户"))
+        ++customer;
+      w->grid->GroupPanel()->AddColumn(customer);
+      QTRY_VERIFY(w->grid->GroupedView()->isVisible());
+      QVERIFY(w->grid->Grouped()->GroupAt(0));
+      scr::test::Screenshot(flow.window.get(), "workbench-grouped");
+      w->grid->GroupPanel()->RemoveAll();
 
       auto shoot = [&](auto* typed, const char* name) {
         AnswerModal<std::remove_pointer_t<decltype(typed)>>(flow.window.get(), [name](auto* d) {
