@@ -14,20 +14,46 @@
 #include "workbench/lang/Language.h"
 #include "workbench/ui/FrmStudioMain.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("qbstudio");
-  QApplication::setApplicationDisplayName("Quillbase Studio");
-  QApplication::setApplicationVersion(SCR_VERSION);
+namespace {
 
+struct StudioOptions {
   QCommandLineParser parser;
-  parser.setApplicationDescription("Quillbase Studio");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption home("home", "Use DIR's conf/, bookmarks/, lang/ and scripts/.", "DIR");
-  const QCommandLineOption connectTo("connect", "Connect to server ID of config.ini.", "ID");
-  parser.addOption(home);
-  parser.addOption(connectTo);
+  const QCommandLineOption home{"home", "Use DIR's conf/, bookmarks/, lang/ and scripts/.", "DIR"};
+  const QCommandLineOption connectTo{"connect", "Connect to server ID of config.ini.", "ID"};
+
+  StudioOptions() {
+    parser.setApplicationDescription("Quillbase Studio");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(home);
+    parser.addOption(connectTo);
+  }
+};
+
+// --help and --version answer before the window system is opened, so they work
+// without a display; other options are checked once the application has taken its
+// own (-platform and the like).
+void AnswerHelpOrVersion(int argc, char** argv) {
+  QCoreApplication probe(argc, argv);
+  StudioOptions options;
+  options.parser.parse(QCoreApplication::arguments());
+  if (options.parser.isSet("help") || options.parser.isSet("help-all")) options.parser.showHelp();
+  if (options.parser.isSet("version")) options.parser.showVersion();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName("qbstudio");
+  QCoreApplication::setApplicationVersion(SCR_VERSION);
+  AnswerHelpOrVersion(argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName("Quillbase Studio");
+
+  StudioOptions options;
+  QCommandLineParser& parser = options.parser;
+  const QCommandLineOption& home = options.home;
+  const QCommandLineOption& connectTo = options.connectTo;
   parser.process(app);
 
   scr::TWorkbenchFolders& folders = scr::TWorkbenchFolders::Instance();

@@ -6,35 +6,45 @@
 #include "common/DecimalText.h"
 #include "workbench/core/RowOrder.h"
 
+void AddToSummary(TColumnSummary& s, const scr::ResultTable& table, size_t row, size_t column) {
+  if (table.IsNull(row, column)) return;
+  ++s.values;
+  if (!s.numeric) return;
+  // Plain decimals add as exact texts; a number with an exponent turns the exact sum
+  // into a double's.
+  const std::string_view text = table.Text(row, column);
+  if (auto sum = scr::AddDecimalTexts(s.sum, text)) {
+    s.sum = std::move(*sum);
+  } else if (auto value = table.Double(row, column)) {
+    double total = 0;
+    std::from_chars(s.sum.data(), s.sum.data() + s.sum.size(), total);
+    s.sum = QString::number(total + *value, 'g', 17).toStdString();
+  }
+}
+
+void FinishSummary(TColumnSummary& s) {
+  if (!s.numeric || s.values == 0) return;
+  double total = 0;
+  std::from_chars(s.sum.data(), s.sum.data() + s.sum.size(), total);
+  s.average = total / static_cast<double>(s.values);
+}
+
+std::vector<TColumnSummary> EmptySummaries(const scr::ResultTable& table) {
+  std::vector<TColumnSummary> result(table.ColumnCount());
+  for (size_t c = 0; c < table.ColumnCount(); ++c)
+    result[c].numeric = IsNumericType(table.Column(c).type);
+  return result;
+}
+
 std::vector<TColumnSummary> SummarizeColumns(const scr::ResultTable& table,
                                              const std::atomic<bool>* stop) {
-  std::vector<TColumnSummary> result(table.ColumnCount());
+  std::vector<TColumnSummary> result = EmptySummaries(table);
   for (size_t c = 0; c < table.ColumnCount(); ++c) {
-    TColumnSummary& s = result[c];
-    s.numeric = IsNumericType(table.Column(c).type);
-    s.sum.assign(1, '0');
-    // Integers add up in 64 bits and go into the exact text when they might overflow;
-    // other numbers add as decimal texts.
     for (size_t r = 0; r < table.RowCount(); ++r) {
       if (stop && (r & 0xFFFF) == 0 && *stop) return {};
-      if (table.IsNull(r, c)) continue;
-      ++s.values;
-      if (!s.numeric) continue;
-      const std::string_view text = table.Text(r, c);
-      if (auto sum = scr::AddDecimalTexts(s.sum, text)) {
-        s.sum = std::move(*sum);
-      } else if (auto value = table.Double(r, c)) {
-        // Not a plain decimal (an exponent): the exact sum gives way to a double's.
-        double total = 0;
-        std::from_chars(s.sum.data(), s.sum.data() + s.sum.size(), total);
-        s.sum = QString::number(total + *value, 'g', 17).toStdString();
-      }
+      AddToSummary(result[c], table, r, c);
     }
-    if (s.numeric && s.values > 0) {
-      double total = 0;
-      std::from_chars(s.sum.data(), s.sum.data() + s.sum.size(), total);
-      s.average = total / static_cast<double>(s.values);
-    }
+    FinishSummary(result[c]);
   }
   return result;
 }

@@ -10,10 +10,17 @@
 
 struct TColumnSummary {
   bool numeric = false;
-  size_t values = 0;  // cells that are not null
-  std::string sum;    // decimal text; "0" without values
+  size_t values = 0;      // cells that are not null
+  std::string sum = "0";  // decimal text
   double average = 0;
 };
+
+// Building figures row by row (for parts of a result): start from EmptySummaries,
+// add cells, finish once to get the average.
+std::vector<TColumnSummary> EmptySummaries(const scr::ResultTable& table);
+void AddToSummary(TColumnSummary& summary, const scr::ResultTable& table, size_t row,
+                  size_t column);
+void FinishSummary(TColumnSummary& summary);
 
 std::vector<TColumnSummary> SummarizeColumns(const scr::ResultTable& table,
                                              const std::atomic<bool>* stop = nullptr);

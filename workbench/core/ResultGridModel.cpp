@@ -66,19 +66,25 @@ bool TResultGridModel::IsNumeric(int column) const {
 
 QVariant TResultGridModel::data(const QModelIndex& index, int role) const {
   if (!table_ || !index.isValid()) return {};
-  const size_t row = TableRow(index.row());
-  const auto column = static_cast<size_t>(index.column());
+  return CellData(TableRow(index.row()), index.column(), role);
+}
+
+QVariant TResultGridModel::CellData(size_t row, int column, int role) const {
+  if (!table_ || row >= table_->RowCount() || column < 0 ||
+      static_cast<size_t>(column) >= table_->ColumnCount())
+    return {};
+  const auto c = static_cast<size_t>(column);
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-      if (table_->IsNull(row, column)) return {};
-      const std::string_view text = table_->Text(row, column);
+      if (table_->IsNull(row, c)) return {};
+      const std::string_view text = table_->Text(row, c);
       if (role == Qt::ToolTipRole && text.size() < 40) return {};
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::TextAlignmentRole:
-      return IsNumeric(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+      return IsNumeric(column) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default:
       return {};
   }

@@ -2,17 +2,24 @@
 
 #include <QPainter>
 
-TFooterBar::TFooterBar(QHeaderView* header, QWidget* parent) : QWidget(parent), header_(header) {
+TFooterBar::TFooterBar(QHeaderView* header, QWidget* parent) : QWidget(parent) {
   QFont bold = font();
   bold.setBold(true);
   setFont(bold);
   setFixedHeight(fontMetrics().height() + 8);
   colour_ = palette().color(QPalette::Button);
+  SetHeader(header);
+}
+
+void TFooterBar::SetHeader(QHeaderView* header) {
+  if (header_) disconnect(header_, nullptr, this, nullptr);
+  header_ = header;
   const auto repaint = [this] { update(); };
   connect(header_, &QHeaderView::sectionResized, this, repaint);
   connect(header_, &QHeaderView::sectionMoved, this, repaint);
   connect(header_, &QHeaderView::geometriesChanged, this, repaint);
   connect(header_, &QHeaderView::sectionCountChanged, this, repaint);
+  update();
 }
 
 void TFooterBar::SetTexts(QStringList texts) {

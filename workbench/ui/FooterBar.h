@@ -10,6 +10,8 @@ class TFooterBar : public QWidget {
  public:
   TFooterBar(QHeaderView* header, QWidget* parent = nullptr);
 
+  // The header whose columns the texts follow.
+  void SetHeader(QHeaderView* header);
   // Texts by logical column; the offset is the width of the row indicator.
   void SetTexts(QStringList texts);
   const QStringList& Texts() const { return texts_; }
@@ -20,7 +22,7 @@ class TFooterBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QHeaderView* header_;
+  QHeaderView* header_ = nullptr;
   QStringList texts_;
   int offset_ = 0;
   QColor colour_;

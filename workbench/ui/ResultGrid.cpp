@@ -7,8 +7,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "workbench/core/GroupedGridModel.h"
 #include "workbench/ui/FooterBar.h"
 #include "workbench/ui/GridFindBar.h"
+#include "workbench/ui/GroupLineDelegate.h"
+#include "workbench/ui/GroupPanel.h"
+#include "workbench/ui/HeaderDragSource.h"
 
 namespace {
 
@@ -96,6 +100,39 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
     SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
   });
 
+  // The grouped view: the same columns over the grouped model, shown while grouping.
+  grouped_ = new TGroupedGridModel(model_, this);
+  groupedView_ = new QTableView(this);
+  groupedView_->setObjectName("groupedGrid");
+  groupedView_->setModel(grouped_);
+  groupedView_->setItemDelegate(new TGroupLineDelegate(groupedView_));
+  groupedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  groupedView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  groupedView_->setWordWrap(false);
+  groupedView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  groupedView_->horizontalHeader()->setSectionsMovable(true);
+  groupedView_->horizontalHeader()->setDefaultAlignment(
+      view_->horizontalHeader()->defaultAlignment());
+  groupedView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  groupedView_->verticalHeader()->hide();
+  groupedView_->hide();
+  groupPanel_ = new TGroupPanel(grouped_, this);
+  new THeaderDragSource(view_->horizontalHeader());
+  new THeaderDragSource(groupedView_->horizontalHeader());
+  connect(grouped_, &TGroupedGridModel::GroupingReady, this, [this] { ShowGrouped(true); });
+  connect(grouped_, &TGroupedGridModel::GroupColumnsChanged, this, [this] {
+    if (grouped_->GroupColumns().empty()) ShowGrouped(false);
+  });
+  connect(groupedView_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
+  });
+  connect(groupedView_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int logical, int, int size) {
+            if (!fittingCaption_) view_->setColumnWidth(logical, size);
+          });
+  connect(groupedView_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_,
+          qOverload<>(&QWidget::update));
+
   auto* find = new QAction(view_);
   find->setShortcut(QKeySequence::Find);
   find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -107,7 +144,9 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
   findBar_ = new TGridFindBar(view_, model_, this);
   layout->addWidget(findBar_);
+  layout->addWidget(groupPanel_);
   layout->addWidget(view_, 1);
+  layout->addWidget(groupedView_, 1);
   layout->addWidget(footer_);
 }
 
@@ -176,6 +215,7 @@ void TResultGrid::ApplyLook(const TGridLook& look, bool fromExtendedOptions) {
     if (look.footer) footer_->SetColour(Colour(*look.footer, QApplication::palette()));
     model_->SetShowRowNumbers(look.showRecordNumbers);
   }
+  if (groupedView_->isVisible()) ShowGrouped(true);
   UpdateFooter();
   UpdateFrozen();
 }
@@ -210,7 +250,8 @@ void TResultGrid::UpdateFooter() {
     texts << FooterText(kind, summary, rows, tips_.value(static_cast<int>(c)));
   }
   footer_->SetTexts(texts);
-  footer_->SetOffset(view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+  const bool rowIndicator = !groupedView_->isVisible() && view_->verticalHeader()->isVisible();
+  footer_->SetOffset(rowIndicator ? view_->verticalHeader()->width() : 0);
 }
 
 void TResultGrid::SortByColumn(int column, bool addKey) {
@@ -224,10 +265,57 @@ void TResultGrid::SortByColumn(int column, bool addKey) {
     const bool again = !addKey && current.size() == 1 && current[0].column == column;
     keys.push_back({column, again && !current[0].descending});
   }
-  view_->horizontalHeader()->setSortIndicatorShown(true);
-  view_->horizontalHeader()->setSortIndicator(
-      column, keys.back().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  for (QHeaderView* header : {view_->horizontalHeader(), groupedView_->horizontalHeader()}) {
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column,
+                             keys.back().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
   model_->SortBy(std::move(keys));
+}
+
+void TResultGrid::ShowGrouped(bool grouped) {
+  if (grouped) {
+    // The grouped view takes the grid's columns as they are: order, widths, hiding,
+    // fonts and colours; the group caption goes into the first column shown.
+    QHeaderView* from = view_->horizontalHeader();
+    QHeaderView* to = groupedView_->horizontalHeader();
+    int caption = -1;
+    for (int visual = 0; visual < from->count(); ++visual) {
+      const int logical = from->logicalIndex(visual);
+      to->moveSection(to->visualIndex(logical), visual);
+      groupedView_->setColumnHidden(logical, from->isSectionHidden(logical));
+      groupedView_->setColumnWidth(logical, from->sectionSize(logical));
+      if (caption < 0 && !from->isSectionHidden(logical)) caption = logical;
+    }
+    caption = std::max(caption, 0);
+    grouped_->SetCaptionColumn(caption);
+    // Room for the captions of the first groups (a sample, as the widths are made).
+    QFont bold = view_->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int width = groupedView_->columnWidth(caption);
+    for (int line = 0; line < std::min(grouped_->rowCount(), kSampleRows); ++line)
+      if (grouped_->GroupAt(line))
+        width = std::max(
+            width,
+            metrics.horizontalAdvance(grouped_->index(line, caption).data().toString()) + 16);
+    // The wider caption column is the grouped view's own, not the grid's.
+    fittingCaption_ = true;
+    groupedView_->setColumnWidth(caption, width);
+    fittingCaption_ = false;
+    grouped_->SetFooterKinds(footerKinds_);
+    groupedView_->setFont(view_->font());
+    groupedView_->setPalette(view_->palette());
+    to->setFont(from->font());
+    to->setPalette(from->palette());
+    groupedView_->verticalHeader()->setDefaultSectionSize(
+        view_->verticalHeader()->defaultSectionSize());
+  }
+  if (grouped == groupedView_->isVisible()) return;
+  groupedView_->setVisible(grouped);
+  view_->setVisible(!grouped);
+  footer_->SetHeader(grouped ? groupedView_->horizontalHeader() : view_->horizontalHeader());
+  UpdateFooter();
 }
 
 void TResultGrid::UpdateFrozen() {

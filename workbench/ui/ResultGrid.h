@@ -1,6 +1,6 @@
 #pragma once
 // The result grid of a query window: a table view over TResultGridModel with the
-// footer bar, a view of the frozen columns laid over its left edge (sharing model
+// footer bar, the group panel, a view of the frozen columns laid over its left edge (sharing model
 // and selection), and the display settings applied to it.
 #include <QTableView>
 #include <QWidget>
@@ -11,6 +11,8 @@
 
 class TFooterBar;
 class TGridFindBar;
+class TGroupPanel;
+class TGroupedGridModel;
 
 class TResultGrid : public QWidget {
   Q_OBJECT
@@ -22,6 +24,11 @@ class TResultGrid : public QWidget {
   TResultGridModel* Model() const { return model_; }
   TFooterBar* Footer() const { return footer_; }
   QTableView* Frozen() const { return frozen_; }
+  // The rows in groups: the panel above the grid chooses the grouping columns; while
+  // rows are grouped the grouped view shows them in place of the grid's own view.
+  TGroupPanel* GroupPanel() const { return groupPanel_; }
+  TGroupedGridModel* Grouped() const { return grouped_; }
+  QTableView* GroupedView() const { return groupedView_; }
   // Ctrl+F opens it.
   TGridFindBar* FindBar() const { return findBar_; }
 
@@ -44,13 +51,18 @@ class TResultGrid : public QWidget {
   void FitSampleWidths(bool allColumns);
   void UpdateFooter();
   void UpdateFrozen();
+  void ShowGrouped(bool grouped);
 
   QTableView* view_;
   QTableView* frozen_;
   TResultGridModel* model_;
   TFooterBar* footer_;
   TGridFindBar* findBar_;
+  TGroupedGridModel* grouped_;
+  QTableView* groupedView_;
+  TGroupPanel* groupPanel_;
   std::vector<int> footerKinds_;
   QStringList tips_;
   int frozenColumns_ = 0;
+  bool fittingCaption_ = false;
 };
