@@ -28,7 +28,8 @@ const char* const kMatching =
     "StartMin=1\nStartTransService=1\nRemoteService=0\nODBCDSN=\nDataBaseName=\n"
     "DataBaseIP=\nDataBaseLoginID=\nDataBasePassword=\nAgentPort=6082\nBuffer_Size=8192\n"
     "MinMem=0\nDataBaseConnectionName=\nTimeOut=60\nMaxConnections=200\nCompressLevel=auto\n"
-    "FirstPackageTimeout=10\nMaxConnectionsPerAddress=0";
+    "FirstPackageTimeout=10\nMaxConnectionsPerAddress=0\nTransBindAddress=\nTlsPort=0\n"
+    "TlsCertificate=\nTlsKey=\nTlsClientCA=";
 
 std::string Value(const fs::path& file, const char* key) {
   IniFile ini(file);
