@@ -7,26 +7,16 @@
 #include <optional>
 
 #include "platform/db/FieldType.h"
+#include "tests/workbench/ResultTableFixture.h"
 
 namespace {
 
-using Cell = std::optional<std::string>;
-
 scr::ResultTable Orders() {
-  scr::ResultTable table;
-  table.AddColumn({"编号", scr::kFtInteger, 4});
-  table.AddColumn({"客户", scr::kFtString, 20});
-  table.AddColumn({"备注", scr::kFtString, 20});
-  const std::vector<std::vector<Cell>> rows = {{"1", "北京分公司", "Alpha"},
-                                               {"2", "上海分公司", std::nullopt},
-                                               {"3", "广州分公司", "beta ALPHA"}};
-  for (const auto& row : rows) {
-    table.BeginRow();
-    for (size_t c = 0; c < row.size(); ++c)
-      if (row[c]) table.SetCell(c, *row[c]);
-    table.PostRow();
-  }
-  return table;
+  return scr::test::TableOf(
+      {{"编号", scr::kFtInteger, 4}, {"客户", scr::kFtString, 20}, {"备注", scr::kFtString, 20}},
+      {{"1", "北京分公司", "Alpha"},
+       {"2", "上海分公司", std::nullopt},
+       {"3", "广州分公司", "beta ALPHA"}});
 }
 
 struct FindCase {

@@ -7,32 +7,25 @@
 #include <optional>
 
 #include "platform/db/FieldType.h"
+#include "tests/workbench/ResultTableFixture.h"
 #include "workbench/core/ResultGridModel.h"
 
 namespace {
 
-using Cell = std::optional<std::string>;
-
 // city, kind, amount (decimal), tag
 scr::ResultTable Orders() {
-  const std::vector<std::vector<Cell>> rows = {
-      {"上海", "B", "0.1", "r0"},        {"北京", "A", "0.2", "r1"},
-      {std::nullopt, "A", "5", "r2"},    {"上海", "A", "0.2", "r3"},
-      {"北京", "A", std::nullopt, "r4"}, {"上海", "B", "100", "r5"},
-      {"阿城", std::nullopt, "7", "r6"}, {"上海", "B", "0.3", "r7"},
-  };
-  scr::ResultTable table;
-  table.AddColumn({"city", scr::kFtString, 10});
-  table.AddColumn({"kind", scr::kFtString, 1});
-  table.AddColumn({"amount", scr::kFtFMTBcd, 10});
-  table.AddColumn({"tag", scr::kFtString, 4});
-  for (const auto& row : rows) {
-    table.BeginRow();
-    for (size_t c = 0; c < row.size(); ++c)
-      if (row[c]) table.SetCell(c, *row[c]);
-    table.PostRow();
-  }
-  return table;
+  return scr::test::TableOf({{"city", scr::kFtString, 10},
+                             {"kind", scr::kFtString, 1},
+                             {"amount", scr::kFtFMTBcd, 10},
+                             {"tag", scr::kFtString, 4}},
+                            {{"上海", "B", "0.1", "r0"},
+                             {"北京", "A", "0.2", "r1"},
+                             {std::nullopt, "A", "5", "r2"},
+                             {"上海", "A", "0.2", "r3"},
+                             {"北京", "A", std::nullopt, "r4"},
+                             {"上海", "B", "100", "r5"},
+                             {"阿城", std::nullopt, "7", "r6"},
+                             {"上海", "B", "0.3", "r7"}});
 }
 
 // Each line as text: "L<level> <value>|<rows>|<sum of amount>" for a group header,
@@ -92,13 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GroupingCase>& info) { return info.param.name; });
 
 TEST(RowGrouping, NumbersGroupByValueAndStopEndsEarly) {
-  scr::ResultTable table;
-  table.AddColumn({"n", scr::kFtFMTBcd, 10});
-  for (const char* n : {"1.0", "2", "1", "1.00"}) {
-    table.BeginRow();
-    table.SetCell(0, n);
-    table.PostRow();
-  }
+  const scr::ResultTable table =
+      scr::test::TableOf({{"n", scr::kFtFMTBcd, 10}}, {{"1.0"}, {"2"}, {"1"}, {"1.00"}});
   const TRowGrouping grouping = GroupRows(table, {0}, {});
   ASSERT_EQ(grouping.groups.size(), 2u);
   EXPECT_EQ(grouping.groups[0].rows, 3u);

@@ -7,24 +7,13 @@
 #include <optional>
 
 #include "platform/db/FieldType.h"
+#include "tests/workbench/ResultTableFixture.h"
 #include "workbench/core/ResultGridModel.h"
 
 namespace {
 
-using Cell = std::optional<std::string>;
-
-scr::ResultTable Table(const std::vector<scr::ResultColumn>& columns,
-                       const std::vector<std::vector<Cell>>& rows) {
-  scr::ResultTable table;
-  for (const auto& c : columns) table.AddColumn(c);
-  for (const auto& row : rows) {
-    table.BeginRow();
-    for (size_t c = 0; c < row.size(); ++c)
-      if (row[c]) table.SetCell(c, *row[c]);
-    table.PostRow();
-  }
-  return table;
-}
+using scr::test::Cell;
+constexpr auto Table = scr::test::TableOf;
 
 TEST(RowOrder, NumbersByValueNullsFirstAndStable) {
   const auto table =

@@ -32,13 +32,14 @@ TGroupedGridModel::TGroupedGridModel(TResultGridModel* source, QObject* parent)
           &QAbstractItemModel::headerDataChanged);
 }
 
+// The work holds its own share of the table, so nothing waits for it: it is told to
+// stop and its result, if it still comes, is dropped.
 TGroupedGridModel::~TGroupedGridModel() {
   StopRunning();
 }
 
 void TGroupedGridModel::StopRunning() {
   if (stop_) *stop_ = true;
-  grouping_.waitForFinished();
 }
 
 void TGroupedGridModel::SetGroupColumns(std::vector<int> columns) {
@@ -50,7 +51,7 @@ void TGroupedGridModel::SetGroupColumns(std::vector<int> columns) {
     Regroup();
     return;
   }
-  if (stop_) *stop_ = true;
+  StopRunning();
   beginResetModel();
   shown_ = {};
   endResetModel();
@@ -64,7 +65,7 @@ void TGroupedGridModel::Cancel() {
 void TGroupedGridModel::Regroup() {
   if (!source_->Table()) return;
   // A grouping still running is superseded: the watcher reports only the newest.
-  if (stop_) *stop_ = true;
+  StopRunning();
   stop_ = std::make_shared<std::atomic<bool>>(false);
   grouping_.setFuture(
       QtConcurrent::run([table = source_->Table(), columns = columns_, keys = source_->SortKeys(),
