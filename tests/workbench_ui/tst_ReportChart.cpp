@@ -42,7 +42,6 @@ class ReportChartTest : public QObject {
     QTest::newRow("bar") << 3 << true;
   }
 
-
   void drawsEachKind() {
     QFETCH(int, kind);
     QFETCH(bool, legend);

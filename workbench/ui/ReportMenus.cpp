@@ -18,8 +18,8 @@
 #include "workbench/ui/FrmStudioMain.h"
 #include "workbench/ui/LookupPopup.h"
 #include "workbench/ui/QueryWindow.h"
-#include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportChartView.h"
+#include "workbench/ui/ReportConditionDialog.h"
 #include "workbench/ui/ReportFramework.h"
 #include "workbench/ui/ReportMenuBuilder.h"
 
