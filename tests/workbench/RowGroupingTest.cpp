@@ -97,4 +97,14 @@ TEST(RowGrouping, NumbersGroupByValueAndStopEndsEarly) {
   EXPECT_TRUE(GroupRows(table, {0}, {}, &stop).lines.empty());
 }
 
+// Once a value has an exponent the sum is a double's; it shows as the shortest text
+// that reads back as that double (100.4, not 100.39999999999999).
+TEST(RowGrouping, ASumWithAnExponentShowsTheShortestText) {
+  const scr::ResultTable table = scr::test::TableOf(
+      {{"k", scr::kFtString, 1}, {"n", scr::kFtFMTBcd, 10}}, {{"a", "0.4"}, {"a", "1E2"}});
+  const TRowGrouping grouping = GroupRows(table, {0}, {});
+  ASSERT_EQ(grouping.groups.size(), 1u);
+  EXPECT_EQ(grouping.groups[0].summaries[1].sum, "100.4");
+}
+
 }  // namespace

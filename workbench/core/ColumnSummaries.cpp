@@ -18,7 +18,7 @@ void AddToSummary(TColumnSummary& s, const scr::ResultTable& table, size_t row, 
   } else if (auto value = table.Double(row, column)) {
     double total = 0;
     std::from_chars(s.sum.data(), s.sum.data() + s.sum.size(), total);
-    s.sum = QString::number(total + *value, 'g', 17).toStdString();
+    s.sum = QString::number(total + *value, 'g', QLocale::FloatingPointShortest).toStdString();
   }
 }
 
