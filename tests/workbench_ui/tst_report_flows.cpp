@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "StageCases.h"
 #include "StudioStage.h"
 #include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
@@ -198,29 +199,15 @@ struct Flow {
   std::unique_ptr<TFrmStudioMain> window;
 };
 
-#define STAGE(flow)                                                             \
-  QFETCH(bool, postgres);                                                       \
-  Flow flow(postgres);                                                          \
-  if (!flow.started && flow.stage.Skipped()) QSKIP(flow.stage.Error().c_str()); \
-  QVERIFY2(flow.started, flow.stage.Error().c_str());                           \
-  QVERIFY(flow.Open())
-
 }  // namespace
 
 class ReportFlows : public QObject {
   Q_OBJECT
 
- private:
-  static void Backends() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgres") << true;
-  }
-
  private slots:
   void initTestCase() { qApp->setProperty("scr_no_startup_connect", true); }
 
-  void menusFollowTheReports_data() { Backends(); }
+  void menusFollowTheReports_data() { scr::test::StageBackends(); }
   void menusFollowTheReports() {
     STAGE(flow);
     QCOMPARE(Captions(flow.window->pmReports),
@@ -309,7 +296,7 @@ class ReportFlows : public QObject {
     }
   }
 
-  void lookupFromTheDatabase_data() { Backends(); }
+  void lookupFromTheDatabase_data() { scr::test::StageBackends(); }
   void lookupFromTheDatabase() {
     STAGE(flow);
     WhenDialogReady([&flow](TReportConditionDialog* dialog) {
@@ -332,7 +319,7 @@ class ReportFlows : public QObject {
     QCOMPARE(flow.Cell(0, 0), QString("C2"));
   }
 
-  void commandItemRunsEveryStatement_data() { Backends(); }
+  void commandItemRunsEveryStatement_data() { scr::test::StageBackends(); }
   void commandItemRunsEveryStatement() {
     STAGE(flow);
     QAction* item = Item(flow.Menus().CommandMenu(), "maintain");
@@ -373,7 +360,7 @@ class ReportFlows : public QObject {
   }
 
   // The face of 执行报表: the report is chosen from the list, then runs as its item.
-  void faceClickChoosesFromTheList_data() { Backends(); }
+  void faceClickChoosesFromTheList_data() { scr::test::StageBackends(); }
   void faceClickChoosesFromTheList() {
     STAGE(flow);
     test::OnNextModal([](QWidget* list) {
@@ -398,7 +385,7 @@ class ReportFlows : public QObject {
 
   // A report's statement is the window's own request: 取消 ends it and the window
   // can run again.
-  void cancelAReportRun_data() { Backends(); }
+  void cancelAReportRun_data() { scr::test::StageBackends(); }
   void cancelAReportRun() {
     STAGE(flow);
     TReportDefine& slow = *flow.Menus().Framework().Reports().FindReport("slow");
@@ -420,7 +407,7 @@ class ReportFlows : public QObject {
 
   // The service dropped the connection while the dialog was open: the run
   // connects again, asks for the login and sends the report's statement.
-  void aDroppedConnectionAsksForTheLogin_data() { Backends(); }
+  void aDroppedConnectionAsksForTheLogin_data() { scr::test::StageBackends(); }
   void aDroppedConnectionAsksForTheLogin() {
     STAGE(flow);
     TServerInfo& server = *flow.Active()->Face()->server;

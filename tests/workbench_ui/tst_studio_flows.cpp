@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "Screenshot.h"
+#include "StageCases.h"
 #include "StudioStage.h"
 #include "workbench/core/ExportFormat.h"
 #include "workbench/core/GroupedGridModel.h"
@@ -184,29 +185,15 @@ struct Flow {
   std::unique_ptr<TFrmStudioMain> window;
 };
 
-#define STAGE(flow)                                                             \
-  QFETCH(bool, postgres);                                                       \
-  Flow flow(postgres);                                                          \
-  if (!flow.started && flow.stage.Skipped()) QSKIP(flow.stage.Error().c_str()); \
-  QVERIFY2(flow.started, flow.stage.Error().c_str());                           \
-  QVERIFY(flow.Open())
-
 }  // namespace
 
 class StudioFlows : public QObject {
   Q_OBJECT
 
- private:
-  static void Backends() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgres") << true;
-  }
-
  private slots:
   void initTestCase() { qApp->setProperty("scr_no_startup_connect", true); }
 
-  void connectListAndLogOn_data() { Backends(); }
+  void connectListAndLogOn_data() { scr::test::StageBackends(); }
   void connectListAndLogOn() {
     STAGE(flow);
     AnswerModal<TconnectDialog>(flow.window.get(), [](TconnectDialog* d) {
@@ -245,7 +232,7 @@ class StudioFlows : public QObject {
     QCOMPARE(asked, 0);
   }
 
-  void queriesOfEveryKind_data() { Backends(); }
+  void queriesOfEveryKind_data() { scr::test::StageBackends(); }
   void queriesOfEveryKind() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -294,7 +281,7 @@ class StudioFlows : public QObject {
     QVERIFY(!w->pages->isTabVisible(0));
   }
 
-  void sortFootersAndExportsReadBack_data() { Backends(); }
+  void sortFootersAndExportsReadBack_data() { scr::test::StageBackends(); }
   void sortFootersAndExportsReadBack() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -375,7 +362,7 @@ class StudioFlows : public QObject {
     QCOMPARE(book[4].toArray()[2].toVariant().toString(), QString("0.3"));
   }
 
-  void bookmarkRoundTripAcrossARecreatedWindow_data() { Backends(); }
+  void bookmarkRoundTripAcrossARecreatedWindow_data() { scr::test::StageBackends(); }
   void bookmarkRoundTripAcrossARecreatedWindow() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -433,7 +420,7 @@ class StudioFlows : public QObject {
     QCOMPARE(stored.FindFieldSet("客户")->dispwidth, 177);
   }
 
-  void documentsUpAndDown_data() { Backends(); }
+  void documentsUpAndDown_data() { scr::test::StageBackends(); }
   void documentsUpAndDown() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -481,7 +468,7 @@ class StudioFlows : public QObject {
     QVERIFY(fetched.readAll() == bytes);
   }
 
-  void cancelALongQuery_data() { Backends(); }
+  void cancelALongQuery_data() { scr::test::StageBackends(); }
   void cancelALongQuery() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -512,7 +499,7 @@ class StudioFlows : public QObject {
              qPrintable(flow.Messages()));
   }
 
-  void disconnectClosesTheServersWindows_data() { Backends(); }
+  void disconnectClosesTheServersWindows_data() { scr::test::StageBackends(); }
   void disconnectClosesTheServersWindows() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
@@ -527,7 +514,7 @@ class StudioFlows : public QObject {
     QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器未连接!"));
   }
 
-  void aMillionRows_data() { Backends(); }
+  void aMillionRows_data() { scr::test::StageBackends(); }
   void aMillionRows() {
     STAGE(flow);
     QVERIFY(flow.ConnectStored());
