@@ -1,11 +1,23 @@
 #include "client/CsvField.h"
 
+#include <array>
+
 namespace scr {
 namespace {
 
+// One look-up per byte: find_first_of with a set of four calls memchr for every byte.
+constexpr auto kQuoteTriggers = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
+  return table;
+}();
+
 bool NeedsQuotes(std::string_view value) {
-  return value.empty() || value.find_first_of(",\"\r\n") != std::string_view::npos ||
-         value.front() == ' ' || value.back() == ' ';
+  if (value.empty() || value.front() == ' ' || value.back() == ' ') return true;
+  for (const char c : value) {
+    if (kQuoteTriggers[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
 }
 
 }  // namespace

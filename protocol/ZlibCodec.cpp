@@ -3,6 +3,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -365,9 +369,22 @@ bool ZlibDecompress(std::string_view data, std::string& out, size_t limit) {
 }
 
 int32_t ByteSum(std::string_view data) {
-  uint32_t sum = 0;
-  for (const char c : data) sum += static_cast<unsigned char>(c);
-  return static_cast<int32_t>(sum);
+  // The sum modulo 2^32, so wider partial sums give the same result.
+  uint64_t sum = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Every body is summed on both sides: 16 bytes at a time, each block's bytes
+  // added into two 64-bit lanes by the sum of absolute differences with zero.
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 16 <= data.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + i));
+    lanes = _mm_add_epi64(lanes, _mm_sad_epu8(block, _mm_setzero_si128()));
+  }
+  sum = static_cast<uint64_t>(_mm_cvtsi128_si64(lanes)) +
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+  for (; i < data.size(); ++i) sum += static_cast<unsigned char>(data[i]);
+  return static_cast<int32_t>(static_cast<uint32_t>(sum));
 }
 
 }  // namespace scr

@@ -38,6 +38,7 @@ uint64_t TClientWatch::Watch(int fd, std::function<void()> onGone) {
     id = nextId_++;
     entries_[id] = Entry{fd, std::move(onGone)};
     if (!thread_.joinable() && wakeFd_ >= 0) thread_ = std::thread([this] { Run(); });
+    if (!sleeping_) return id;
   }
   Wake();
   return id;
@@ -45,15 +46,18 @@ uint64_t TClientWatch::Watch(int fd, std::function<void()> onGone) {
 
 void TClientWatch::Unwatch(uint64_t id) {
   std::unique_lock lock(mutex_);
-  entries_.erase(id);
+  const auto it = entries_.find(id);
+  const bool polled = it != entries_.end() && it->second.polled;
+  if (it != entries_.end()) entries_.erase(it);
   callbackDone_.wait(lock, [&] { return running_ != id; });
   lock.unlock();
   // The poll set still holds the descriptor, which its owner may close now.
-  Wake();
+  if (polled) Wake();
 }
 
 void TClientWatch::Run() {
   constexpr int kRepeatMs = 200;
+  constexpr int kRescanMs = 50;
   std::vector<pollfd> fds;
   std::vector<uint64_t> ids;
   std::unique_lock lock(mutex_);
@@ -61,21 +65,25 @@ void TClientWatch::Run() {
     fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
     ids.assign(1, 0);
     bool anyGone = false;
-    for (const auto& [id, entry] : entries_) {
+    for (auto& [id, entry] : entries_) {
       anyGone = anyGone || entry.gone;
       if (entry.gone) continue;
+      entry.polled = true;
       // Only a closed or broken connection counts: a client may send its next
       // request before this answer is out.
       fds.push_back(pollfd{entry.fd, POLLRDHUP, 0});
       ids.push_back(id);
     }
+    sleeping_ = entries_.empty();
+    const int timeout = anyGone ? kRepeatMs : (sleeping_ ? -1 : kRescanMs);
     lock.unlock();
-    const int ready = ::poll(fds.data(), fds.size(), anyGone ? kRepeatMs : -1);
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       uint64_t count;
       (void)!::read(wakeFd_, &count, sizeof(count));
     }
     lock.lock();
+    sleeping_ = false;
     for (size_t k = 1; ready > 0 && k < fds.size(); ++k) {
       if (!(fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR))) continue;
       auto it = entries_.find(ids[k]);

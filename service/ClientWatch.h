@@ -5,6 +5,12 @@
 // a client that went away does not keep a worker and a database busy. The callback
 // runs again every 200 ms until the watch ends, for a statement that had not yet
 // begun the first time.
+//
+// Most requests end within a millisecond, thousands a second on a busy service, so
+// the thread is not woken for each of them: while watches run it looks at the set
+// again every kRescanMs, a new watch wakes it only when it sleeps without one, and
+// an ended watch only when its socket is in the set being polled (its owner may
+// close it next, and the poll would hold the connection open).
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,6 +57,7 @@ class TClientWatch {
     int fd;
     std::function<void()> onGone;
     bool gone = false;
+    bool polled = false;  // in the set the thread polls now
   };
   std::mutex mutex_;
   std::condition_variable callbackDone_;
@@ -58,6 +65,7 @@ class TClientWatch {
   uint64_t nextId_ = 1;
   uint64_t running_ = 0;  // the id whose callback runs now, 0 for none
   bool stop_ = false;
+  bool sleeping_ = false;  // the thread polls without a timeout: no watch was running
   int wakeFd_ = -1;
   std::thread thread_;
 };

@@ -194,6 +194,18 @@ TEST(ZlibCodec, ByteSumWrapsLikeASigned32BitInteger) {
   const std::string ff(8421505, '\xFF');
   EXPECT_EQ(ByteSum(ff), static_cast<int32_t>(2147483775u - 4294967296u));
   EXPECT_LT(ByteSum(ff), 0);
+  // Past 2^32 the sum starts again from 0: 16843010 * 255 = 2^32 + 254.
+  EXPECT_EQ(ByteSum(std::string(16843010, '\xFF')), 254);
+  // Every length around the blocks the sum is taken in.
+  for (size_t n = 0; n < 70; ++n) {
+    std::string bytes(n, '\0');
+    uint32_t expected = 0;
+    for (size_t i = 0; i < n; ++i) {
+      bytes[i] = static_cast<char>(i * 151 + 7);
+      expected += static_cast<unsigned char>(bytes[i]);
+    }
+    EXPECT_EQ(ByteSum(bytes), static_cast<int32_t>(expected)) << n;
+  }
 }
 
 }  // namespace
