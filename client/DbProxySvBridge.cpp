@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/StringUtil.h"
+#include "protocol/StreamInflater.h"
 #include "protocol/ZlibCodec.h"
 
 namespace scr {
@@ -252,20 +253,20 @@ std::string TdbProxySvBridge::PollLine(int& waitCounter) {
   return line;
 }
 
-int TdbProxySvBridge::ReceiveBody(int32_t length, std::string& body) {
-  body.clear();
+int TdbProxySvBridge::ReceiveBody(int32_t length, const PieceSink& take) {
   const auto started = Clock::now();
   const auto want = static_cast<size_t>(length);
   const double scaled = std::nearbyint(transferRate_ * static_cast<double>(kChunkSize));
   const int chunkWait = static_cast<int>(std::clamp(scaled, double{kMinChunkWaitMs}, 2.0e9));
   int result = kOk;
   int idle = 0;
-  // The buffer grows with what arrived, never with what was announced.
-  while (body.size() < want) {
-    const size_t ask = std::min(want - body.size(), kChunkSize);
+  size_t received = 0;
+  while (received < want) {
+    const size_t ask = std::min(want - received, kChunkSize);
     const size_t got = socket_.RecvBuffer(chunk_.get(), ask, chunkWait);
     if (got > 0) {
-      body.append(chunk_.get(), got);
+      take(std::string_view(chunk_.get(), got));
+      received += got;
       bytesReceived_ += static_cast<int64_t>(got);
       idle = 0;
       continue;
@@ -294,12 +295,62 @@ int TdbProxySvBridge::ReceivePackage(std::string& text) {
 }
 
 int TdbProxySvBridge::ReceivePackage(std::string& text, const TextConverter& convert) {
+  std::string body;
+  const int code = ReceiveChecked([&body](std::string_view piece) { body.append(piece); });
+  if (code != kOk) return code;
+  bool inflated = false;
+  bool empty = true;
+  try {
+    inflated = ZlibDecompressTo(
+        body,
+        [&](std::string_view raw) {
+          empty = raw.empty();
+          convert(raw, text);
+        },
+        maxPackageSize_);
+  } catch (...) {
+    inflated = false;
+  }
+  return Inflated(inflated, empty);
+}
+
+int TdbProxySvBridge::ReceivePackageStreamed(const PieceSink& take) {
+  // A failure of the text's taker counts as a body that does not inflate; the
+  // packet is still received to its end so that the connection stays in step.
+  bool takerFailed = false;
+  StreamInflater inflater(
+      [&](std::string_view raw) {
+        if (takerFailed) return;
+        try {
+          take(raw);
+        } catch (...) {
+          takerFailed = true;
+        }
+      },
+      maxPackageSize_);
+  const int code = ReceiveChecked([&inflater](std::string_view piece) { inflater.Feed(piece); });
+  if (code != kOk) return code;
+  return Inflated(inflater.Finish() && !takerFailed, inflater.TextSize() == 0);
+}
+
+int TdbProxySvBridge::Inflated(bool inflated, bool empty) {
+  const int result = !inflated ? kDecompressFailed : empty ? kTimedOut : kOk;
+  if (result == kOk) outOfStep_ = false;
+  return result;
+}
+
+int TdbProxySvBridge::ReceiveChecked(const PieceSink& take) {
   receiveState_ = ReceiveState::WaitLength;
   outOfStep_ = true;
   int result = kTimedOut;
   int waitCounter = 0;
   int32_t length = 0;
-  std::string body;
+  // The sum of the body's bytes, summed as they arrive (see ByteSum).
+  uint32_t sum = 0;
+  const PieceSink summed = [&](std::string_view piece) {
+    sum += static_cast<uint32_t>(ByteSum(piece));
+    take(piece);
+  };
   while (waitCounter < timeOut_) {
     switch (receiveState_) {
       case ReceiveState::WaitLength: {
@@ -316,7 +367,7 @@ int TdbProxySvBridge::ReceivePackage(std::string& text, const TextConverter& con
         break;
       }
       case ReceiveState::Body: {
-        const int code = ReceiveBody(length, body);
+        const int code = ReceiveBody(length, summed);
         if (code != kOk) {
           result = code;
           receiveState_ = ReceiveState::Failed;
@@ -329,37 +380,14 @@ int TdbProxySvBridge::ReceivePackage(std::string& text, const TextConverter& con
         const std::string line = PollLine(waitCounter);
         const std::string_view trimmed = TrimView(line);
         if (trimmed.empty()) break;
-        const auto sum = ParseChecksum(trimmed);
-        if (sum && *sum == ByteSum(body)) {
+        const auto expected = ParseChecksum(trimmed);
+        if (expected && *expected == static_cast<int32_t>(sum)) {
           Note("crc check ok！");
-          receiveState_ = ReceiveState::Decompress;
-        } else {
-          result = kChecksumFailed;
-          receiveState_ = ReceiveState::Failed;
+          return kOk;
         }
+        result = kChecksumFailed;
+        receiveState_ = ReceiveState::Failed;
         break;
-      }
-      case ReceiveState::Decompress: {
-        bool inflated = false;
-        bool empty = true;
-        try {
-          inflated = ZlibDecompressTo(
-              body,
-              [&](std::string_view raw) {
-                empty = raw.empty();
-                convert(raw, text);
-              },
-              maxPackageSize_);
-        } catch (...) {
-          inflated = false;
-        }
-        if (!inflated) {
-          result = kDecompressFailed;
-        } else {
-          result = empty ? kTimedOut : kOk;
-        }
-        if (result == kOk) outOfStep_ = false;
-        return result;
       }
       case ReceiveState::Failed:
         if (result == kConnectionLost) connected_ = false;

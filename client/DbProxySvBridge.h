@@ -87,6 +87,13 @@ class TdbProxySvBridge {
   // it comes, in the system's code page, is not kept).
   using TextConverter = std::function<void(std::string_view raw, std::string& text)>;
   int ReceivePackage(std::string& text, const TextConverter& convert);
+  // The same, inflating the body while it arrives: take gets each stretch of the
+  // text (in the system's code page) as soon as it is inflated. The sum is checked
+  // at the end as always, so take may see text of an answer that then fails (-5,
+  // or -4 when it does not inflate): the caller holds back what it makes of the
+  // text until the result is known. A take that throws fails the answer (-4).
+  using PieceSink = std::function<void(std::string_view piece)>;
+  int ReceivePackageStreamed(const PieceSink& take);
 
   const std::string& Host() const { return host_; }
   const std::string& Port() const { return port_; }
@@ -107,14 +114,20 @@ class TdbProxySvBridge {
   TcpSocket& Socket() { return socket_; }
 
  private:
-  enum class ReceiveState { WaitLength = 1, Body = 2, Checksum = 3, Decompress = 4, Failed = 5 };
+  enum class ReceiveState { WaitLength = 1, Body = 2, Checksum = 3, Failed = 5 };
 
   // Throws away what the service sent and nobody read.
   void Drain();
   // One line poll: a line, or "" after an idle pause that is added to waitCounter.
   std::string PollLine(int& waitCounter);
-  // Receives exactly length bytes into body; 0, -1 (stalled) or -3 (lost).
-  int ReceiveBody(int32_t length, std::string& body);
+  // Receives one packet, handing the body's bytes to take as they arrive; 0 when
+  // the trailer's sum matches them, or a negative code.
+  int ReceiveChecked(const PieceSink& take);
+  // Receives exactly length bytes, handing them to take as they come; 0, -1
+  // (stalled) or -3 (lost).
+  int ReceiveBody(int32_t length, const PieceSink& take);
+  // The result of a received body: inflated (and not empty) or not.
+  int Inflated(bool inflated, bool empty);
   // Sends data until it is out; with writableTest each try first waits for the
   // socket to become writable. False when given up.
   // The socket takes data within a second and the connection stands.

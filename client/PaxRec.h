@@ -21,6 +21,8 @@ class TPaxRec {
   TPaxFields& AddRecord();
   size_t RecordCount() const { return records_.size(); }
   void ReserveRecords(size_t count) { records_.reserve(count); }
+  // Drops the rows only.
+  void ClearRecords() { records_.clear(); }
   // Moves the rows of other to the end of these.
   void TakeRecords(TPaxRec& other);
   TPaxFields& Record(size_t index) { return records_[index]; }

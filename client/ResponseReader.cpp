@@ -137,21 +137,26 @@ std::string ResponseReader::UnescapeValue(std::string_view text) {
 }
 
 void ResponseReader::ReadResponse(std::string_view text) {
+  const std::string_view body = TrimView(text);
+  const size_t rows = ReadHead(body);
+  if (rows != std::string_view::npos) ReadRows(body, rows);
+}
+
+size_t ResponseReader::ReadHead(std::string_view text) {
   state_ = 0;
   currentTag_.clear();
   checkCode_.clear();
   rec_.Clear();
-  const std::string_view body = TrimView(text);
-  XmlScanner scanner(body);
+  XmlScanner scanner(text);
   for (;;) {
     switch (scanner.Next()) {
       case XmlScanner::Event::End:
-        return;
+        return std::string_view::npos;
       case XmlScanner::Event::StartTag:
+        // From the first row on, every start tag but RECORD is a column.
         if (XmlScanner::SameName(TrimView(scanner.Name()), "RECORD")) {
-          // From the first row on, every start tag but RECORD is a column.
-          ReadRows(body, scanner.Offset());
-          return;
+          state_ = kRecord;
+          return scanner.Offset();
         }
         OnStartTag(scanner);
         break;
@@ -297,7 +302,6 @@ void ResponseReader::SetValue(TPaxField& field, std::string_view value) const {
 }
 
 void ResponseReader::ReadRows(std::string_view text, size_t pos) {
-  state_ = kRecord;
   // A row takes at least a few dozen bytes of text, which bounds what a hostile
   // RECORDCOUNT can reserve.
   if (rec_.totalRecords > 0)
@@ -349,19 +353,28 @@ void ResponseReader::ReadRows(std::string_view text, size_t pos) {
 }
 
 size_t ResponseReader::ReadRowRange(std::string_view text, size_t pos, size_t stop, TPaxRec& into,
-                                    size_t& element) const {
+                                    size_t& element, size_t* resume) const {
   TPaxFields* row = into.RecordCount() > 0 ? &into.Record(into.RecordCount() - 1) : nullptr;
   std::vector<RowAttribute> attrs;
+  // The reading ends before the tag at pos: it does not close within text.
+  const auto unfinished = [&] {
+    if (resume != nullptr) *resume = pos;
+    return std::string_view::npos;
+  };
   while (pos < stop) {
-    pos = text.find('<', pos);
-    if (pos == std::string_view::npos) return std::string_view::npos;
+    const size_t tag = text.find('<', pos);
+    if (tag == std::string_view::npos) {
+      pos = text.size();
+      return unfinished();
+    }
+    pos = tag;
     if (pos >= stop) break;
     const std::string_view rest = text.substr(pos + 1);
-    if (rest.empty()) return std::string_view::npos;
+    if (rest.empty()) return unfinished();
     if (IStartsWith(rest, "RECORD") &&
         (rest.size() == 6 || IsBlank(rest[6]) || rest[6] == '>' || rest[6] == '/')) {
       const size_t close = text.find('>', pos);
-      if (close == std::string_view::npos) return std::string_view::npos;
+      if (close == std::string_view::npos) return unfinished();
       pos = close + 1;
       if (text[close - 1] == '/') continue;  // empty-element tags are not read
       row = &into.AddRecord();
@@ -385,7 +398,7 @@ size_t ResponseReader::ReadRowRange(std::string_view text, size_t pos, size_t st
       if (rest.front() == '/' || rest.front() == '!' || rest.front() == '?') {
         // End tags do nothing; comments and declarations are not read.
         const size_t close = text.find('>', pos);
-        if (close == std::string_view::npos) return std::string_view::npos;
+        if (close == std::string_view::npos) return unfinished();
         pos = close + 1;
         continue;
       }
@@ -403,7 +416,8 @@ size_t ResponseReader::ReadRowRange(std::string_view text, size_t pos, size_t st
     size_t attrCount = 0;
     const size_t after =
         ParseRowAttributes(text, pos + 1 + name.size(), attrs, attrCount, selfClosed);
-    if (after == std::string_view::npos) return after;  // a tag that never closes ends the reading
+    if (after == std::string_view::npos)
+      return unfinished();  // a tag that never closes ends the reading
     pos = after;
     if (selfClosed) continue;  // empty-element tags are not read
     if (field == nullptr && element < row->Count() &&
@@ -441,35 +455,43 @@ size_t ResponseReader::ReadRowRange(std::string_view text, size_t pos, size_t st
 
 bool ResponseReader::FillResultSet(const TPaxRec& rec, ResultTable& table) const {
   try {
-    table.Reset();
-    const TPaxFields& columns = rec.Structure();
-    for (size_t i = 0; i < columns.Count(); ++i) {
-      const TPaxField& column = columns.Item(i);
-      ResultColumn def;
-      def.name = column.name;
-      def.type = column.dataType;
-      def.size = IsTextType(column.dataType) ? column.size * 2 : 0;
-      table.AddColumn(std::move(def));
-    }
-    for (size_t r = 0; r < rec.RecordCount(); ++r) {
-      const TPaxFields& row = rec.Record(r);
-      table.BeginRow();
-      for (size_t c = 0; c < columns.Count() && c < row.Count(); ++c) {
-        const TPaxField& value = row.Item(c);
-        if (value.nullable) {
-          table.SetNull(c);
-        } else if (const auto* s = std::get_if<std::string>(&value.value)) {
-          table.SetCell(c, *s);
-        } else {
-          table.SetCell(c, value.ValueText());
-        }
-      }
-      table.PostRow();
-    }
+    SetColumns(rec.Structure(), table);
+    AppendRows(rec, table);
     return true;
   } catch (const std::exception& e) {
     Note(std::string("FillResultSet: ") + e.what());
     return false;
+  }
+}
+
+void ResponseReader::SetColumns(const TPaxFields& columns, ResultTable& table) {
+  table.Reset();
+  for (size_t i = 0; i < columns.Count(); ++i) {
+    const TPaxField& column = columns.Item(i);
+    ResultColumn def;
+    def.name = column.name;
+    def.type = column.dataType;
+    def.size = IsTextType(column.dataType) ? column.size * 2 : 0;
+    table.AddColumn(std::move(def));
+  }
+}
+
+void ResponseReader::AppendRows(const TPaxRec& rec, ResultTable& table) {
+  const size_t columns = table.ColumnCount();
+  for (size_t r = 0; r < rec.RecordCount(); ++r) {
+    const TPaxFields& row = rec.Record(r);
+    table.BeginRow();
+    for (size_t c = 0; c < columns && c < row.Count(); ++c) {
+      const TPaxField& value = row.Item(c);
+      if (value.nullable) {
+        table.SetNull(c);
+      } else if (const auto* s = std::get_if<std::string>(&value.value)) {
+        table.SetCell(c, *s);
+      } else {
+        table.SetCell(c, value.ValueText());
+      }
+    }
+    table.PostRow();
   }
 }
 

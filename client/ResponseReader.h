@@ -51,6 +51,20 @@ class ResponseReader {
 
   // Rebuilds the table from the structure of rec and appends all its rows.
   bool FillResultSet(const TPaxRec& rec, ResultTable& table) const;
+  // The two steps of FillResultSet (they throw on a failure).
+  static void SetColumns(const TPaxFields& columns, ResultTable& table);
+  static void AppendRows(const TPaxRec& rec, ResultTable& table);
+
+  // Reading in steps, for text that arrives piece by piece (RowStreamReader).
+  // Clears the reading state and the TPaxRec and reads the head of text up to its
+  // first row start tag; the position after that tag, or npos when text has none.
+  size_t ReadHead(std::string_view text);
+  // Reads rows into into from pos until a tag starts at or after stop; element is
+  // the position of the next column element in into's last row. The position
+  // reached, or npos when the reading ended at a tag that does not close within
+  // text; resume, when given, is then set to where that tag starts.
+  size_t ReadRowRange(std::string_view text, size_t pos, size_t stop, TPaxRec& into,
+                      size_t& element, size_t* resume = nullptr) const;
 
   // Trims, then "&l&t;" -> "<", "&g&t;" -> ">", "&q&u;" -> '"'.
   static std::string UnescapeValue(std::string_view text);
@@ -60,11 +74,6 @@ class ResponseReader {
   void OnContent(std::string_view text);
   // Reads the rows from pos to the end of text; the scanner is not used there.
   void ReadRows(std::string_view text, size_t pos);
-  // Reads rows into into from pos until a tag starts at or after stop; element is
-  // the position of the next column element in into's last row. The position
-  // reached, or npos when the reading ended (a tag that does not close).
-  size_t ReadRowRange(std::string_view text, size_t pos, size_t stop, TPaxRec& into,
-                      size_t& element) const;
   void SetValue(TPaxField& field, std::string_view value) const;
   void Note(std::string_view text) const {
     if (noteSink_) noteSink_(text);

@@ -16,6 +16,13 @@ void ResultTable::Reset() {
   pendingNull_.clear();
 }
 
+void ResultTable::ClearRows() {
+  data_.clear();
+  ends_.clear();
+  nulls_.clear();
+  rowCount_ = 0;
+}
+
 void ResultTable::AddColumn(ResultColumn column) {
   columns_.push_back(std::move(column));
 }

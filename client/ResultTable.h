@@ -20,6 +20,8 @@ class ResultTable {
  public:
   // Drops the rows and the column definitions.
   void Reset();
+  // Drops the rows only.
+  void ClearRows();
   void AddColumn(ResultColumn column);
   size_t ColumnCount() const { return columns_.size(); }
   const ResultColumn& Column(size_t index) const { return columns_[index]; }

@@ -1,5 +1,8 @@
 #include "client/XmlQuery.h"
 
+#include <optional>
+
+#include "common/Gb18030PieceDecoder.h"
 #include "common/TextCodec.h"
 #include "protocol/ZlibCodec.h"
 
@@ -58,8 +61,12 @@ int TXmlQuery::Receive(std::string& text) {
   return 0;
 }
 
+std::string TXmlQuery::VerifyNumber() const {
+  return std::to_string(requestCounter_);
+}
+
 bool TXmlQuery::CheckCodeMatches() {
-  if (reader_.CheckCode() == std::to_string(requestCounter_)) return true;
+  if (reader_.CheckCode() == VerifyNumber()) return true;
   Note("与数据传输服务器进行通讯时出现了严重的包错误，通讯被迫终止。");
   return false;
 }
@@ -104,6 +111,31 @@ int TXmlQuery::Select(std::string_view sql) {
   int code = reader_.Rec().errorCode;
   if (!CheckCodeMatches()) code = kCheckCodeMismatch;
   if (code == 0 && !reader_.FillResultSet(reader_.Rec(), resultSet_)) code = kFillFailed;
+  return code;
+}
+
+int TXmlQuery::SelectRows(std::string_view sql, const RowStreamReader::BatchSink& rows) {
+  if (!bridge_.IsConnected()) return kNotConnected;
+  NextVerifyCode();
+  if (!Send(package_.BuildSql("SELECT", sql))) return kFailed;
+  reader_.Rec().Clear();
+  // Rows are handed on only from an answer to this request that reports no error.
+  std::optional<bool> accepted;
+  RowStreamReader stream(reader_, [&](const ResultTable& batch) {
+    if (!accepted) accepted = reader_.Rec().errorCode == 0 && reader_.CheckCode() == VerifyNumber();
+    if (*accepted) rows(batch);
+  });
+  Gb18030PieceDecoder decoder([&stream](std::string_view utf8) { stream.Feed(utf8); });
+  const int received =
+      bridge_.ReceivePackageStreamed([&decoder](std::string_view raw) { decoder.Feed(raw); });
+  if (received != 0) {
+    Note("error code :" + std::to_string(received));
+    return received;
+  }
+  decoder.Finish();
+  stream.Finish();
+  int code = reader_.Rec().errorCode;
+  if (!CheckCodeMatches()) code = kCheckCodeMismatch;
   return code;
 }
 

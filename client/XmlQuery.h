@@ -12,6 +12,7 @@
 #include "client/Package.h"
 #include "client/ResponseReader.h"
 #include "client/ResultTable.h"
+#include "client/RowStreamReader.h"
 
 namespace scr {
 
@@ -35,6 +36,11 @@ class TXmlQuery {
   bool OpenInstance(std::string_view instance, std::string_view user, std::string_view password);
   // SELECT: 0 and ResultSet() filled, or a code.
   int Select(std::string_view sql);
+  // SELECT with the rows read while the answer arrives: each batch of rows goes to
+  // rows as soon as it is read, and nothing is kept. 0 or a code as Select gives.
+  // The answer's sum is checked only at its end: a caller shows nothing of the rows
+  // unless 0 comes back.
+  int SelectRows(std::string_view sql, const RowStreamReader::BatchSink& rows);
   // Statements that return no rows (sent as INSERT).
   int ExecSql(std::string_view sql);
   // SELECT_PACKAGE: 0 and PackageSet() filled with the result, or a code: -5 when
@@ -86,6 +92,8 @@ class TXmlQuery {
   bool SendCompressed(const std::string& body);
   // Clears the reading, receives one package; 0 and the UTF-8 text, or the code.
   int Receive(std::string& text);
+  // The check code the answer to the last request must carry.
+  std::string VerifyNumber() const;
   bool CheckCodeMatches();
   // Sends a packaged request and collects the dataset file its follow-ups carry.
   int ReceivePackaged(std::string_view operation, std::string_view text, std::string& bytes);

@@ -56,8 +56,12 @@ std::string Trim(std::string_view text) {
 }
 
 std::string TrimLeft(std::string_view text) {
+  return std::string(TrimLeftView(text));
+}
+
+std::string_view TrimLeftView(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return std::string(text);
+  return text;
 }
 
 std::string TrimRight(std::string_view text) {

@@ -19,6 +19,7 @@ std::string LowerAscii(std::string_view text);
 std::string_view TrimView(std::string_view text);
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
+std::string_view TrimLeftView(std::string_view text);
 std::string TrimRight(std::string_view text);
 
 bool IEquals(std::string_view a, std::string_view b);

@@ -19,6 +19,16 @@ using test::LoopbackPeer;
 using test::ServicePacket;
 using test::StoredZlib;
 
+// Receives one package whole, or inflated while it arrives (streamed); the text
+// is left as it was unless the answer was good.
+int Receive(TdbProxySvBridge& bridge, bool streamed, std::string& text) {
+  if (!streamed) return bridge.ReceivePackage(text);
+  std::string pieces;
+  const int code = bridge.ReceivePackageStreamed([&](std::string_view p) { pieces.append(p); });
+  if (code == 0) text = pieces;
+  return code;
+}
+
 class BridgeTest : public ::testing::Test {
  protected:
   void Start(LoopbackPeer::Script script) {
@@ -115,13 +125,14 @@ std::vector<ReceiveCase> ReceiveCases() {
   };
 }
 
-class BridgeReceiveCases : public BridgeTest, public ::testing::WithParamInterface<ReceiveCase> {};
+class BridgeReceiveCases : public BridgeTest,
+                           public ::testing::WithParamInterface<std::tuple<ReceiveCase, bool>> {};
 
 TEST_P(BridgeReceiveCases, EndsWithItsCode) {
-  const ReceiveCase& c = GetParam();
+  const auto& [c, streamed] = GetParam();
   Start([&](TcpSocket& s) { s.SendText(c.wire); });
   std::string text = "untouched";
-  EXPECT_EQ(bridge.ReceivePackage(text), c.code);
+  EXPECT_EQ(Receive(bridge, streamed, text), c.code);
   if (c.code == 0) {
     EXPECT_EQ(text, c.text);
   } else if (c.code == -5 || c.code == -4) {
@@ -130,8 +141,12 @@ TEST_P(BridgeReceiveCases, EndsWithItsCode) {
   EXPECT_TRUE(bridge.IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BridgeReceiveCases, ::testing::ValuesIn(ReceiveCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BridgeReceiveCases,
+                         ::testing::Combine(::testing::ValuesIn(ReceiveCases()), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Streamed" : "Whole");
+                         });
 
 // The packet arrives in two pieces, split at every place: inside the length line,
 // between the two terminator bytes, right after it (so the body arrives with the
@@ -139,22 +154,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, BridgeReceiveCases, ::testing::ValuesIn(ReceiveC
 TEST_F(BridgeTest, PacketSplitAnywhereIsReadWhole) {
   const std::string text = "split me at every place";
   const std::string wire = ServicePacket(ZlibCompress(text));
-  for (size_t cut = 1; cut < wire.size(); ++cut) {
-    LoopbackPeer splitPeer;
-    std::promise<void> firstSent;
-    auto first = firstSent.get_future();
-    splitPeer.Serve([&](TcpSocket& s) {
-      s.SendText(std::string_view(wire).substr(0, cut));
-      firstSent.set_value();
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      s.SendText(std::string_view(wire).substr(cut));
-    });
-    TdbProxySvBridge client;
-    ASSERT_TRUE(client.Connect("127.0.0.1", splitPeer.Port()));
-    std::string got;
-    EXPECT_EQ(client.ReceivePackage(got), 0) << "cut at " << cut;
-    EXPECT_EQ(got, text) << "cut at " << cut;
-    splitPeer.Join();
+  for (const bool streamed : {false, true}) {
+    for (size_t cut = 1; cut < wire.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << (streamed ? "streamed" : "whole") << ", cut at " << cut);
+      LoopbackPeer splitPeer;
+      std::promise<void> firstSent;
+      auto first = firstSent.get_future();
+      splitPeer.Serve([&](TcpSocket& s) {
+        s.SendText(std::string_view(wire).substr(0, cut));
+        firstSent.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        s.SendText(std::string_view(wire).substr(cut));
+      });
+      TdbProxySvBridge client;
+      ASSERT_TRUE(client.Connect("127.0.0.1", splitPeer.Port()));
+      std::string got;
+      EXPECT_EQ(Receive(client, streamed, got), 0);
+      EXPECT_EQ(got, text);
+      splitPeer.Join();
+    }
   }
 }
 
@@ -224,6 +242,22 @@ TEST_F(BridgeTest, PackageAboveTheBoundIsAFailedDecompression) {
   bridge.SetMaxPackageSize(4096);
   EXPECT_EQ(bridge.ReceivePackage(text), 0);
   EXPECT_EQ(text, big);
+}
+
+TEST_F(BridgeTest, StreamedAnswerHoldsTheBoundAndStaysInStep) {
+  const std::string big(size_t{3} << 20, 'z');
+  Start([&](TcpSocket& s) {
+    s.SendText(ServicePacket(ZlibCompress(big)));
+    s.SendText(ServicePacket(ZlibCompress("next")));
+  });
+  bridge.SetMaxPackageSize(big.size() - 1);
+  size_t seen = 0;
+  EXPECT_EQ(bridge.ReceivePackageStreamed([&](std::string_view p) { seen += p.size(); }), -4);
+  EXPECT_LT(seen, big.size());
+  // The failed body was received to its end: the next answer reads as it should.
+  std::string text;
+  EXPECT_EQ(Receive(bridge, true, text), 0);
+  EXPECT_EQ(text, "next");
 }
 
 // What the client writes: length line, body, "success".

@@ -11,11 +11,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../client/LoopbackPeer.h"
+#include "../client/ResponseText.h"
+#include "common/TextCodec.h"
+#include "protocol/Operation.h"
+#include "protocol/PackageChannel.h"
+#include "protocol/RequestParser.h"
+#include "protocol/ResultInfo.h"
+#include "protocol/ZlibCodec.h"
 #include "service_Support.h"
 #include "tools/qbsql/QbsqlSession.h"
 
@@ -405,6 +414,90 @@ TEST(QbsqlReconnect, ConnectsAgainAfterTheIdleLimit) {
   EXPECT_TRUE(outcome.isQuery);
   EXPECT_EQ(session.Table().RowCount(), 3u);
   EXPECT_EQ(session.Instance(), "secure");
+}
+
+// A service of one connection that answers the handshake and the logon, and the
+// first SELECT with answer's text in a packet whose trailer carries sum + sumOffset.
+class OneAnswerService {
+ public:
+  OneAnswerService(std::string answer, std::function<std::string(std::string)> spoil, int sumOffset)
+      : answer_(std::move(answer)), spoil_(std::move(spoil)), sumOffset_(sumOffset) {
+    peer_.Serve([this](TcpSocket& socket) { Serve(socket); });
+  }
+  std::string Port() const { return peer_.Port(); }
+
+ private:
+  void Serve(TcpSocket& socket) {
+    PackageChannel channel(socket);
+    const RequestParser parser;
+    std::string text;
+    while (channel.ReceivePackage(text) == PackageChannel::kReceiveOk) {
+      const TRequest request = parser.Parse(text);
+      if (request.operation == kOpDisconnect) return;
+      if (request.operation != kOpSelect) {
+        TResultInfo info;
+        info.verifyCode = request.verifyCode;
+        info.resultCode = "SUCCESS";
+        info.BuildFull();
+        channel.SendPackage(info.TakeBody());
+        continue;
+      }
+      std::string answer = answer_;
+      answer.replace(answer.find("@V@"), 3, request.verifyCode);
+      const std::string body = spoil_(ZlibCompress(Utf8ToGb18030(answer)));
+      socket.SendText(std::to_string(body.size()) + std::string(kLineEnd) + body +
+                      std::to_string(ByteSum(body) + sumOffset_) + std::string(kLineEnd));
+    }
+  }
+
+  LoopbackPeer peer_;
+  std::string answer_;
+  std::function<std::string(std::string)> spoil_;
+  int sumOffset_;
+};
+
+// qbsql writes CSV and JSON while the rows arrive, but shows nothing of an answer
+// that fails at its end: a wrong sum (-5) or a body that does not inflate to its end
+// (-4), both found only after the rows have been read and formatted.
+TEST(QbsqlPipelined, AnAnswerThatFailsAtItsEndPrintsNothing) {
+  std::vector<std::string> rows;
+  std::string csv = "id,name\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = i % 10 == 0 ? "名称" + std::to_string(i) : "name " + std::to_string(i);
+    rows.push_back(Cell("id", false, std::to_string(i)) + Cell("name", false, name));
+    csv += std::to_string(i) + "," + name + "\r\n";
+  }
+  const std::string answer = Response({{"id", 3, 4}, {"name", 1, 40}}, rows, "@V@");
+  const auto asIs = [](std::string body) { return body; };
+  const auto damagedEnd = [](std::string body) {
+    body[body.size() - 2] ^= 0x5A;  // the Adler-32
+    return body;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> spoil;
+    int sumOffset;
+    std::string format;
+    int exitCode;
+    std::string out;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"good", asIs, 0, "--csv", 0, csv, "(20000 rows"},
+      {"wrong sum", asIs, 1, "--csv", 1, "", "(code -5)"},
+      {"wrong sum, json", asIs, -1, "--json", 1, "", "(code -5)"},
+      {"damaged stream", damagedEnd, 0, "--csv", 1, "", "(code -4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneAnswerService service(answer, c.spoil, c.sumOffset);
+    const QbsqlResult r = RunQbsql({"-h", "127.0.0.1", "-p", service.Port(), "-i", "any", c.format,
+                                    "-c", "select id, name from t"},
+                                   {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes on stdout";
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

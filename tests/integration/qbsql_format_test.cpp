@@ -1,6 +1,8 @@
 // The output formats of qbsql: aligned table, CSV and JSON, on tables of cases.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/db/FieldType.h"
 #include "tools/qbsql/CsvFormatter.h"
 #include "tools/qbsql/DisplayWidth.h"
+#include "tools/qbsql/HeldOutput.h"
 #include "tools/qbsql/JsonFormatter.h"
 #include "tools/qbsql/TableFormatter.h"
 
@@ -99,6 +102,51 @@ TEST(QbsqlCsvFormatter, WritesHeaderRowsAndNulls) {
             "1,张三\r\n"
             "2,\r\n"
             "3,\"\"\r\n");
+}
+
+// Written while the rows arrive in batches, a result reads as when written whole.
+TEST(QbsqlRowWriters, BatchesWriteAsTheWholeTable) {
+  const std::vector<ResultColumn> columns = {{"id", kFtInteger, 4}, {"name", kFtString, 20}};
+  const std::vector<std::vector<Cell>> rows = {
+      {"1", "张三"}, {"2", std::nullopt}, {"3", "a,b"}, {"4", "\"q\""}, {"5", ""}};
+  const CsvFormatter csv;
+  const JsonFormatter json;
+  for (const ResultFormatter* formatter :
+       {static_cast<const ResultFormatter*>(&csv), static_cast<const ResultFormatter*>(&json)}) {
+    // Batches of 2, 0 and 3 rows; and a result without rows, one empty batch.
+    for (const std::vector<size_t>& sizes : {std::vector<size_t>{2, 0, 3}, {0}}) {
+      std::ostringstream out;
+      std::unique_ptr<RowWriter> writer = formatter->StartRows(out);
+      ASSERT_NE(writer, nullptr);
+      size_t from = 0;
+      for (const size_t size : sizes) {
+        writer->Rows(MakeTable(columns, {rows.begin() + from, rows.begin() + from + size}));
+        from += size;
+      }
+      writer->End();
+      EXPECT_EQ(out.str(),
+                Render(*formatter, MakeTable(columns, {rows.begin(), rows.begin() + from})));
+    }
+  }
+  EXPECT_EQ(TableFormatter().StartRows(std::cout), nullptr);
+}
+
+// Held output goes out whole and in order, from memory and from the temporary file
+// it spills into; output never released is never written.
+TEST(QbsqlHeldOutput, ReleasesEverythingInOrder) {
+  std::string expected;
+  HeldOutput held(100);
+  for (int i = 0; i < 50; ++i) {
+    const std::string piece = "piece " + std::to_string(i) + "\r\n";
+    held.Stream() << piece;
+    expected += piece;
+  }
+  held.Stream().put('!');
+  expected += '!';
+  EXPECT_EQ(held.Size(), expected.size());
+  std::ostringstream out;
+  ASSERT_TRUE(held.Release(out));
+  EXPECT_EQ(out.str(), expected);
 }
 
 TEST(QbsqlJsonFormatter, QuotesStrings) {

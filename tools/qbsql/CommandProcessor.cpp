@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/StringUtil.h"
 #include "platform/db/FieldType.h"
 #include "tools/qbsql/FileTransfer.h"
+#include "tools/qbsql/HeldOutput.h"
 #include "tools/qbsql/PackagedQuery.h"
 
 namespace scr::qbsql {
@@ -75,6 +78,11 @@ bool CommandProcessor::RunSql(std::string_view sql) {
     Error("no instance is open: give -i INSTANCE or type \\c INSTANCE");
     return false;
   }
+  if (QbsqlSession::IsQuery(sql)) {
+    HeldOutput held;
+    if (std::unique_ptr<RowWriter> writer = formatter_->StartRows(held.Stream()))
+      return RunQueryWhileReading(sql, held, *writer);
+  }
   const StatementOutcome outcome = session_.Run(sql);
   if (!outcome.ok) {
     Error(outcome.error + " (code " + std::to_string(outcome.code) + ")");
@@ -86,6 +94,29 @@ bool CommandProcessor::RunSql(std::string_view sql) {
   } else {
     Status("OK (" + Milliseconds(outcome.elapsedMs) + ")");
   }
+  out_.flush();
+  return true;
+}
+
+bool CommandProcessor::RunQueryWhileReading(std::string_view sql, HeldOutput& held,
+                                            RowWriter& writer) {
+  size_t rows = 0;
+  const StatementOutcome outcome = session_.RunQuery(sql, [&](const ResultTable& batch) {
+    rows += batch.RowCount();
+    writer.Rows(batch);
+  });
+  if (!outcome.ok) {
+    // Nothing of a failed answer is shown: what was held is dropped.
+    Error(outcome.error + " (code " + std::to_string(outcome.code) + ")");
+    return false;
+  }
+  writer.End();
+  if (!held.Release(out_)) {
+    Error("the result could not be held for writing (temporary file: " +
+          std::string(std::strerror(errno)) + ")");
+    return false;
+  }
+  Status(RowCountLine(rows, outcome.elapsedMs));
   out_.flush();
   return true;
 }

@@ -25,6 +25,8 @@
 
 namespace scr::qbsql {
 
+class HeldOutput;
+
 class CommandProcessor {
  public:
   // Asks for a password; nothing when none can be had.
@@ -49,6 +51,9 @@ class CommandProcessor {
  private:
   void Status(const std::string& line);
   void Error(const std::string& text);
+  // A query whose result is written while its rows arrive, into held, which goes
+  // to out only once the whole answer was good.
+  bool RunQueryWhileReading(std::string_view sql, HeldOutput& held, RowWriter& writer);
 
   QbsqlSession& session_;
   const QbsqlOptions& options_;

@@ -111,25 +111,56 @@ std::vector<std::string> JsonFormatter::Keys(const ResultTable& table) {
   return keys;
 }
 
-void JsonFormatter::Write(const ResultTable& table, std::ostream& out) const {
-  const std::vector<std::string> keys = Keys(table);
-  const size_t columns = table.ColumnCount();
-  const size_t rows = table.RowCount();
-  out << '[';
-  for (size_t r = 0; r < rows; ++r) {
-    out << (r == 0 ? "\n{" : ",\n{");
-    for (size_t c = 0; c < columns; ++c) {
-      if (c > 0) out.put(',');
-      out << keys[c] << ':';
-      if (table.IsNull(r, c)) {
-        out << "null";
-      } else {
-        out << Value(table.Text(r, c), table.Column(c).type);
-      }
+namespace {
+
+class JsonRowWriter : public RowWriter {
+ public:
+  explicit JsonRowWriter(std::ostream& out) : out_(out) {}
+
+  void Rows(const ResultTable& table) override {
+    if (!started_) {
+      keys_ = JsonFormatter::Keys(table);
+      out_ << '[';
+      started_ = true;
     }
-    out << '}';
+    const size_t columns = table.ColumnCount();
+    for (size_t r = 0; r < table.RowCount(); ++r, ++rows_) {
+      out_ << (rows_ == 0 ? "\n{" : ",\n{");
+      for (size_t c = 0; c < columns; ++c) {
+        if (c > 0) out_.put(',');
+        out_ << keys_[c] << ':';
+        if (table.IsNull(r, c)) {
+          out_ << "null";
+        } else {
+          out_ << JsonFormatter::Value(table.Text(r, c), table.Column(c).type);
+        }
+      }
+      out_ << '}';
+    }
   }
-  out << (rows == 0 ? "]\n" : "\n]\n");
+
+  void End() override {
+    if (!started_) out_ << '[';
+    out_ << (rows_ == 0 ? "]\n" : "\n]\n");
+  }
+
+ private:
+  std::ostream& out_;
+  std::vector<std::string> keys_;
+  bool started_ = false;
+  size_t rows_ = 0;
+};
+
+}  // namespace
+
+void JsonFormatter::Write(const ResultTable& table, std::ostream& out) const {
+  JsonRowWriter writer(out);
+  writer.Rows(table);
+  writer.End();
+}
+
+std::unique_ptr<RowWriter> JsonFormatter::StartRows(std::ostream& out) const {
+  return std::make_unique<JsonRowWriter>(out);
 }
 
 }  // namespace scr::qbsql

@@ -161,15 +161,25 @@ TXmlQuery* QbsqlSession::TransferQuery(std::string& error) {
 }
 
 StatementOutcome QbsqlSession::Run(std::string_view sql) {
+  const bool query = IsQuery(sql);
+  return Execute(query, [&] { return query ? query_->Select(sql) : query_->ExecSql(sql); });
+}
+
+StatementOutcome QbsqlSession::RunQuery(std::string_view sql,
+                                        const RowStreamReader::BatchSink& rows) {
+  return Execute(true, [&] { return query_->SelectRows(sql, rows); });
+}
+
+StatementOutcome QbsqlSession::Execute(bool isQuery, const std::function<int()>& request) {
   StatementOutcome outcome;
-  outcome.isQuery = IsQuery(sql);
+  outcome.isQuery = isQuery;
   if (!EnsureConnected(outcome.error)) {
     outcome.code = TXmlQuery::kNotConnected;
     return outcome;
   }
   query_->Result().errorText.clear();
   const auto start = std::chrono::steady_clock::now();
-  outcome.code = outcome.isQuery ? query_->Select(sql) : query_->ExecSql(sql);
+  outcome.code = request();
   outcome.elapsedMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   outcome.ok = outcome.code == 0;

@@ -3,6 +3,7 @@
 // opens instances, and runs SQL with the workbench's rule (text whose first word
 // begins with "select" runs as a query, other text as a statement). After a lost
 // connection the next operation connects again and reopens the instance.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class QbsqlSession {
   const std::string& User() const { return user_; }
 
   StatementOutcome Run(std::string_view sql);
+  // A query whose rows go to rows while the answer arrives (Table() stays as it
+  // was); they are good only when the outcome is.
+  StatementOutcome RunQuery(std::string_view sql, const RowStreamReader::BatchSink& rows);
   const ResultTable& Table() const { return query_->ResultSet(); }
   // The query object for document transfers, connected again when the connection
   // was lost; null with error set when there is no connection.
@@ -61,6 +65,8 @@ class QbsqlSession {
   static bool IsQuery(std::string_view sql);
 
  private:
+  // Runs one request (connecting again first when needed) and times it.
+  StatementOutcome Execute(bool isQuery, const std::function<int()>& request);
   // Connects again (and reopens the instance) after the connection was lost.
   bool EnsureConnected(std::string& error);
   bool Handshake(std::string& error);

@@ -12,10 +12,24 @@ namespace scr::qbsql {
 
 enum class OutputFormat { kTable, kCsv, kJson };
 
+// Writes one result while its rows arrive in batches, tables of the same columns.
+class RowWriter {
+ public:
+  virtual ~RowWriter() = default;
+  // The first batch also writes what comes before the rows; a result without rows
+  // still comes as one empty batch.
+  virtual void Rows(const ResultTable& batch) = 0;
+  // What follows the rows.
+  virtual void End() = 0;
+};
+
 class ResultFormatter {
  public:
   virtual ~ResultFormatter() = default;
   virtual void Write(const ResultTable& table, std::ostream& out) const = 0;
+  // A writer of the result as its rows arrive, or null for a format that must see
+  // every row first.
+  virtual std::unique_ptr<RowWriter> StartRows(std::ostream& /*out*/) const { return nullptr; }
   // Whether status lines (row count, time, "OK") may share stdout with the data.
   virtual bool StatusOnStdout() const = 0;
 };

@@ -1,0 +1,62 @@
+#pragma once
+// Reads the text of a response package as it arrives, piece by piece: the head
+// with the reader's own rules once the first row has begun, then the rows, each
+// batch of complete rows handed on as a table the moment its text is there. Only
+// the unfinished tail of the text is kept. The head and the outcome (result,
+// error code, check code, structure) are in the reader's TPaxRec as a whole
+// reading leaves them; the rows are not (they went to the sink).
+//
+// The rows come out as ResponseReader::FillResultSet makes them of a whole
+// reading: both read rows with ResponseReader::ReadRowRange, and a step of the
+// reading that reaches the end of the text held so far is taken again when more
+// text has come.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "client/PaxRec.h"
+#include "client/ResponseReader.h"
+#include "client/ResultTable.h"
+
+namespace scr {
+
+class RowStreamReader {
+ public:
+  // Rows read since the last call, with the columns of the structure. Called at
+  // least once, by Finish when not before, so that the columns of an empty
+  // result are known too. The table is cleared after the call.
+  using BatchSink = std::function<void(const ResultTable& rows)>;
+
+  RowStreamReader(ResponseReader& reader, BatchSink sink);
+
+  // The next piece of the (trimmed or untrimmed) UTF-8 text.
+  void Feed(std::string_view text);
+  // The text is complete: reads what is left.
+  void Finish();
+
+  size_t RowsRead() const { return rowsRead_; }
+
+ private:
+  // Reads the rows of text_ from pos_ that end before stop; false when it had to
+  // stop short at an unfinished tag (pos_ is then there).
+  bool ReadRows(size_t stop);
+  void Emit();
+
+  ResponseReader& reader_;
+  BatchSink sink_;
+  std::string text_;
+  // Where the head was last looked for the first row.
+  size_t headSearched_ = 0;
+  bool inRows_ = false;
+  // The head could not be read ahead of the end; the whole text is read at Finish.
+  bool wholeReading_ = false;
+  size_t pos_ = 0;
+  size_t element_ = 0;
+  TPaxRec rows_;
+  ResultTable batch_;
+  bool emitted_ = false;
+  size_t rowsRead_ = 0;
+};
+
+}  // namespace scr

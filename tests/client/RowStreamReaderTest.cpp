@@ -1,0 +1,133 @@
+// Reading a response while its text arrives must give what a whole reading gives,
+// wherever the pieces are cut: inside the head, inside a row element or a value,
+// between rows.
+#include "client/RowStreamReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ResponseText.h"
+
+namespace scr {
+namespace {
+
+using test::Cell;
+using test::Response;
+
+// The head's facts and the table, as text that shows where two readings differ.
+std::string Dump(const ResponseReader& reader, const ResultTable& table) {
+  const TPaxRec& rec = reader.Rec();
+  std::string out = "code " + std::to_string(rec.errorCode) + " check " + reader.CheckCode() +
+                    " result " + rec.resultText + " error " + rec.errorText + " count " +
+                    std::to_string(rec.totalRecords) + "\n";
+  for (const ResultColumn& c : table.Columns())
+    out += "[" + c.name + " " + std::to_string(c.type) + " " + std::to_string(c.size) + "]";
+  out += "\n";
+  for (size_t r = 0; r < table.RowCount(); ++r) {
+    for (size_t c = 0; c < table.ColumnCount(); ++c)
+      out += table.IsNull(r, c) ? std::string("<null>|") : std::string(table.Text(r, c)) + "|";
+    out += "\n";
+  }
+  return out;
+}
+
+std::string WholeReading(std::string_view text) {
+  ResponseReader reader;
+  ResultTable table;
+  reader.ReadResponse(text);
+  reader.FillResultSet(reader.Rec(), table);
+  return Dump(reader, table);
+}
+
+// Reads text in pieces ending at the cuts; every batch must hold the same columns.
+std::string StreamedReading(std::string_view text, const std::vector<size_t>& cuts) {
+  ResponseReader reader;
+  ResultTable table;
+  int batches = 0;
+  RowStreamReader stream(reader, [&](const ResultTable& batch) {
+    if (batches++ == 0) {
+      for (const ResultColumn& c : batch.Columns()) table.AddColumn(c);
+    }
+    EXPECT_EQ(batch.ColumnCount(), table.ColumnCount());
+    for (size_t r = 0; r < batch.RowCount(); ++r) {
+      table.BeginRow();
+      for (size_t c = 0; c < batch.ColumnCount(); ++c) {
+        if (!batch.IsNull(r, c)) table.SetCell(c, batch.Text(r, c));
+      }
+      table.PostRow();
+    }
+  });
+  size_t from = 0;
+  for (const size_t cut : cuts) {
+    stream.Feed(text.substr(from, cut - from));
+    from = cut;
+  }
+  stream.Feed(text.substr(from));
+  stream.Finish();
+  EXPECT_GE(batches, 1);
+  EXPECT_EQ(stream.RowsRead(), table.RowCount());
+  return Dump(reader, table);
+}
+
+std::vector<std::string> Texts() {
+  const std::string odd = Cell("?column?", false, "1") + Cell("a b", false, "2") +
+                          Cell("a_b", false, "3") + Cell("名 称", false, "4");
+  return {
+      Response({{"id", 3, 4}, {"title", 1, 20}, {"price", 6, 8}},
+               {Cell("id", false, "7") + Cell("title", false, "名称 &amp; &lt;b&gt;") +
+                    Cell("price", false, "1.5"),
+                Cell("id", false, "-2") + Cell("title", true, "null") + Cell("price", true, "null"),
+                Cell("ID", false, "3") + Cell("title", false, "") + Cell("zzz", false, "9")}),
+      Response({{"?column?", 3, 4}, {"a b", 3, 4}, {"a_b", 3, 4}, {"名 称", 3, 4}}, {odd, odd}),
+      // What looks like a row start inside a value (only a broken writer puts it there).
+      Response({{"id", 3, 4}, {"t", 1, 40}},
+               {Cell("id", false, "1") + Cell("t", false, "a<RECORD>b"),
+                Cell("id", false, "2") + Cell("t", false, "<RECORD><id VALUE=\"9\">")}),
+      Response({{"a", 3, 4}}, {}),
+      "  \r\n<PACKAGE><VERIFYCODE>5</VERIFYCODE><ERRORCODE>-2</ERRORCODE><ERRORINFO>bad"
+      "</ERRORINFO></PACKAGE>",
+      // Rows in another letter case: read at the end, as a whole.
+      "<PACKAGE><ERRORCODE>0</ERRORCODE><STRUCT><FIELD><NAME>a</NAME><TYPE>3</TYPE></FIELD>"
+      "</STRUCT><record><a VALUE=\"1\"></a></record><record><a VALUE=\"2\"></a></record>",
+      // A last row whose tags never close.
+      Response({{"a", 3, 4}}, {Cell("a", false, "1")}).substr(0, 1200) + "<a VALUE=\"x",
+  };
+}
+
+TEST(RowStreamReader, EveryCutReadsAsTheWholeText) {
+  for (const std::string& text : Texts()) {
+    const std::string whole = WholeReading(text);
+    SCOPED_TRACE(whole);
+    for (size_t cut = 0; cut <= text.size(); ++cut)
+      ASSERT_EQ(StreamedReading(text, {cut}), whole) << "cut at " << cut;
+    for (const size_t piece : {1, 7}) {
+      std::vector<size_t> cuts;
+      for (size_t at = piece; at < text.size(); at += piece) cuts.push_back(at);
+      EXPECT_EQ(StreamedReading(text, cuts), whole) << "pieces of " << piece;
+    }
+  }
+}
+
+TEST(RowStreamReader, RowsGoOutWhileTheTextArrivesAndOnlyTheTailIsKept) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back(Cell("id", false, std::to_string(i)));
+  const std::string text = Response({{"id", 3, 4}}, rows);
+  ResponseReader reader;
+  size_t delivered = 0;
+  RowStreamReader stream(reader, [&](const ResultTable& batch) { delivered += batch.RowCount(); });
+  const size_t half = text.size() / 2;
+  for (size_t at = 0; at < half; at += 4096)
+    stream.Feed(text.substr(at, std::min<size_t>(4096, half - at)));
+  // Half the text gave about half the rows, before the end is known.
+  EXPECT_GT(delivered, 1400u);
+  EXPECT_EQ(reader.Rec().errorCode, 0);
+  stream.Feed(text.substr(half));
+  stream.Finish();
+  EXPECT_EQ(delivered, 3000u);
+  EXPECT_EQ(reader.Rec().RecordCount(), 0u);
+}
+
+}  // namespace
+}  // namespace scr
