@@ -1,0 +1,236 @@
+#include "protocol/SegmentedDeflater.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace scr {
+namespace {
+
+// Buffers of compressed text kept for the next segments.
+constexpr size_t kMaxSpares = 2;
+// Segments waiting for the helper before the writer compresses one itself.
+constexpr size_t kMaxWaiting = 1;
+
+struct LibdeflateDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+// One zlib deflate stream, raw, reused from segment to segment, with a buffer of
+// the worst-case size for its output (not filled first: only what is written costs).
+class SegmentedDeflater::Stream {
+ public:
+  Stream(int level, bool huffmanOnly) {
+    ready_ = deflateInit2(&zs_, level, Z_DEFLATED, -15, 8,
+                          huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Stream() {
+    if (ready_) deflateEnd(&zs_);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Deflate of text ending with a sync flush (the stream goes on after it).
+  bool Flushed(std::string_view text, std::string& out) {
+    if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
+    const size_t bound = deflateBound(&zs_, static_cast<uLong>(text.size())) + 16;
+    if (bound > capacity_) {
+      buffer_ = std::make_unique_for_overwrite<char[]>(bound);
+      capacity_ = bound;
+    }
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs_.avail_in = static_cast<uInt>(text.size());
+    zs_.next_out = reinterpret_cast<Bytef*>(buffer_.get());
+    zs_.avail_out = static_cast<uInt>(capacity_);
+    const int rc = deflate(&zs_, Z_SYNC_FLUSH);
+    if (rc != Z_OK || zs_.avail_in != 0 || zs_.avail_out == 0) return false;
+    out.assign(buffer_.get(), capacity_ - zs_.avail_out);
+    return true;
+  }
+
+  // The final blocks of text.
+  bool Final(std::string_view text, std::string& out) {
+    if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
+    out.resize(deflateBound(&zs_, static_cast<uLong>(text.size())) + 16);
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs_.avail_in = static_cast<uInt>(text.size());
+    zs_.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(out.size() - zs_.avail_out);
+    return true;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+};
+
+SegmentedDeflater::SegmentedDeflater(CompressLevel setting, size_t segmentSize)
+    : setting_(setting), segmentSize_(segmentSize) {}
+
+SegmentedDeflater::~SegmentedDeflater() {
+  StopHelper();
+}
+
+void SegmentedDeflater::StopHelper() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (helper_.joinable()) helper_.join();
+}
+
+void SegmentedDeflater::Compress(Part& part, Stream& stream) {
+  const std::string_view text = std::string_view(part.text).substr(part.from);
+  part.length = text.size();
+  part.adler = libdeflate_adler32(1, text.data(), text.size());
+  part.ok = stream.Flushed(text, part.out);
+  Recycle(std::move(part.text));
+  part.text = std::string();
+}
+
+void SegmentedDeflater::Recycle(std::string&& text) {
+  text.clear();
+  std::lock_guard lock(mutex_);
+  if (spares_.size() < kMaxSpares) spares_.push_back(std::move(text));
+}
+
+std::string SegmentedDeflater::SpareBuffer() {
+  std::lock_guard lock(mutex_);
+  if (spares_.empty()) return {};
+  std::string spare = std::move(spares_.back());
+  spares_.pop_back();
+  return spare;
+}
+
+void SegmentedDeflater::Work() {
+  Stream stream(coding_.level, coding_.huffmanOnly);
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopped, nothing left
+    Part* part = waiting_.front();
+    waiting_.pop_front();
+    ++busy_;
+    lock.unlock();
+    Compress(*part, stream);
+    lock.lock();
+    --busy_;
+    idle_.notify_all();
+  }
+}
+
+void SegmentedDeflater::Add(std::string&& text, size_t from) {
+  auto owned = std::make_unique<Part>();
+  Part& part = *owned;
+  part.text = std::move(text);
+  part.from = from;
+  if (!codingChosen_) {
+    coding_ = ChooseCoding(std::string_view(part.text).substr(from), setting_);
+    codingChosen_ = true;
+    ownStream_ = std::make_unique<Stream>(coding_.level, coding_.huffmanOnly);
+    try {
+      helper_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread: the writer compresses every segment itself.
+    }
+  }
+  parts_.push_back(std::move(owned));
+  bool mine = !helper_.joinable();
+  if (!mine) {
+    std::lock_guard lock(mutex_);
+    // The helper is behind: this segment, still in the caches, is compressed here.
+    mine = waiting_.size() >= kMaxWaiting;
+    if (!mine) waiting_.push_back(&part);
+  }
+  if (mine) {
+    Compress(part, *ownStream_);
+  } else {
+    wake_.notify_one();
+  }
+}
+
+std::string SegmentedDeflater::Finish(std::string_view head, std::string_view last) {
+  if (!codingChosen_) {
+    // No segment: the whole text is one ordinary body.
+    std::string whole;
+    whole.reserve(head.size() + last.size());
+    whole.append(head).append(last);
+    return ZlibCompress(whole, setting_);
+  }
+  // Head and last part here while the helper finishes the segments.
+  Part headPart;
+  headPart.length = head.size();
+  headPart.adler = libdeflate_adler32(1, head.data(), head.size());
+  headPart.ok = ownStream_->Flushed(head, headPart.out);
+
+  std::string lastOut;
+  bool lastOk = false;
+  if (coding_.huffmanOnly) {
+    lastOk = ownStream_->Final(last, lastOut);
+  } else {
+    // libdeflate is faster than zlib for the final blocks; it writes only those.
+    std::unique_ptr<libdeflate_compressor, LibdeflateDeleter> c(
+        libdeflate_alloc_compressor(coding_.level));
+    if (!c) throw std::bad_alloc();
+    lastOut.resize(libdeflate_deflate_compress_bound(c.get(), last.size()));
+    const size_t n = libdeflate_deflate_compress(c.get(), last.data(), last.size(), lastOut.data(),
+                                                 lastOut.size());
+    lastOut.resize(n);
+    lastOk = n > 0;
+  }
+  const uint32_t lastAdler = libdeflate_adler32(1, last.data(), last.size());
+
+  // Segments still waiting are compressed here too; then the helper ends.
+  while (true) {
+    Part* part = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!waiting_.empty()) {
+        part = waiting_.back();
+        waiting_.pop_back();
+      }
+    }
+    if (part == nullptr) break;
+    Compress(*part, *ownStream_);
+  }
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0 && waiting_.empty(); });
+  }
+  StopHelper();
+
+  bool ok = headPart.ok && lastOk;
+  size_t size = 2 + headPart.out.size() + lastOut.size() + 4;
+  for (const auto& part : parts_) {
+    ok = ok && part->ok;
+    size += part->out.size();
+  }
+  if (!ok) return {};
+  std::string body;
+  body.reserve(size);
+  body.append(ZlibHeader(coding_));
+  body.append(headPart.out);
+  uint32_t adler = headPart.adler;
+  for (auto& part : parts_) {
+    body.append(part->out);
+    adler = static_cast<uint32_t>(
+        adler32_combine(adler, part->adler, static_cast<z_off_t>(part->length)));
+    std::string().swap(part->out);
+  }
+  adler =
+      static_cast<uint32_t>(adler32_combine(adler, lastAdler, static_cast<z_off_t>(last.size())));
+  for (const int shift : {24, 16, 8, 0}) body.push_back(static_cast<char>((adler >> shift) & 0xFF));
+  return body;
+}
+
+}  // namespace scr
