@@ -227,6 +227,7 @@ std::string SegmentedDeflater::Finish(std::string_view head, std::string_view la
         adler32_combine(adler, part->adler, static_cast<z_off_t>(part->length)));
     std::string().swap(part->out);
   }
+  body.append(lastOut);
   adler =
       static_cast<uint32_t>(adler32_combine(adler, lastAdler, static_cast<z_off_t>(last.size())));
   for (const int shift : {24, 16, 8, 0}) body.push_back(static_cast<char>((adler >> shift) & 0xFF));
