@@ -1,5 +1,6 @@
 #include "protocol/SegmentedDeflater.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -15,60 +16,83 @@ constexpr size_t kMaxSpares = 2;
 // Segments waiting for the helper before the writer compresses one itself.
 constexpr size_t kMaxWaiting = 1;
 
-struct LibdeflateDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
 }  // namespace
 
-// One zlib deflate stream, raw, reused from segment to segment, with a buffer of
-// the worst-case size for its output (not filled first: only what is written costs).
+// Deflates the parts of one body, raw, with the state reused from part to part.
+// Auto's level goes to ISA-L's level 1, which on recordset text is five times
+// faster than zlib's level 1 and no larger; fixed levels and Huffman coding alone
+// go to zlib.
 class SegmentedDeflater::Stream {
  public:
-  Stream(int level, bool huffmanOnly) {
-    ready_ = deflateInit2(&zs_, level, Z_DEFLATED, -15, 8,
-                          huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) == Z_OK;
+  Stream(BodyCoding coding, bool fast) : fast_(fast) {
+    if (fast_) {
+      levelBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(ISAL_DEF_LVL1_DEFAULT);
+      ready_ = true;
+      return;
+    }
+    ready_ = deflateInit2(&zs_, coding.level, Z_DEFLATED, -15, 8,
+                          coding.huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~Stream() {
-    if (ready_) deflateEnd(&zs_);
+    if (ready_ && !fast_) deflateEnd(&zs_);
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Deflate of text ending with a sync flush (the stream goes on after it).
-  bool Flushed(std::string_view text, std::string& out) {
-    if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
-    const size_t bound = deflateBound(&zs_, static_cast<uLong>(text.size())) + 16;
+  // Deflate of text ending byte-aligned, not as the last block (the stream goes
+  // on after it); with final, the last blocks of the stream.
+  bool Deflate(std::string_view text, bool final, std::string& out) {
+    if (!ready_) return false;
+    const size_t bound = text.size() + text.size() / 8 + 1024;
     if (bound > capacity_) {
       buffer_ = std::make_unique_for_overwrite<char[]>(bound);
       capacity_ = bound;
     }
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs_.avail_in = static_cast<uInt>(text.size());
-    zs_.next_out = reinterpret_cast<Bytef*>(buffer_.get());
-    zs_.avail_out = static_cast<uInt>(capacity_);
-    const int rc = deflate(&zs_, Z_SYNC_FLUSH);
-    if (rc != Z_OK || zs_.avail_in != 0 || zs_.avail_out == 0) return false;
-    out.assign(buffer_.get(), capacity_ - zs_.avail_out);
-    return true;
-  }
-
-  // The final blocks of text.
-  bool Final(std::string_view text, std::string& out) {
-    if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
-    out.resize(deflateBound(&zs_, static_cast<uLong>(text.size())) + 16);
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs_.avail_in = static_cast<uInt>(text.size());
-    zs_.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;
-    out.resize(out.size() - zs_.avail_out);
+    size_t written = 0;
+    if (fast_ ? !DeflateFast(text, final, written) : !DeflateZlib(text, final, written)) {
+      return false;
+    }
+    out.assign(buffer_.get(), written);
     return true;
   }
 
  private:
-  z_stream zs_{};
+  bool DeflateFast(std::string_view text, bool final, size_t& written) {
+    isal_zstream s;
+    isal_deflate_stateless_init(&s);
+    s.level = 1;
+    s.level_buf = levelBuffer_.get();
+    s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.end_of_stream = final ? 1 : 0;
+    s.flush = final ? NO_FLUSH : FULL_FLUSH;
+    s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(text.data()));
+    s.avail_in = static_cast<uint32_t>(text.size());
+    s.next_out = reinterpret_cast<uint8_t*>(buffer_.get());
+    s.avail_out = static_cast<uint32_t>(capacity_);
+    if (isal_deflate_stateless(&s) != COMP_OK || s.avail_in != 0) return false;
+    written = s.total_out;
+    return true;
+  }
+
+  bool DeflateZlib(std::string_view text, bool final, size_t& written) {
+    if (deflateReset(&zs_) != Z_OK) return false;
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs_.avail_in = static_cast<uInt>(text.size());
+    zs_.next_out = reinterpret_cast<Bytef*>(buffer_.get());
+    zs_.avail_out = static_cast<uInt>(capacity_);
+    const int rc = deflate(&zs_, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (rc != (final ? Z_STREAM_END : Z_OK) || zs_.avail_in != 0 || zs_.avail_out == 0) {
+      return false;
+    }
+    written = capacity_ - zs_.avail_out;
+    return true;
+  }
+
+  bool fast_;
   bool ready_ = false;
+  z_stream zs_{};
+  std::unique_ptr<uint8_t[]> levelBuffer_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
 };
@@ -93,7 +117,7 @@ void SegmentedDeflater::Compress(Part& part, Stream& stream) {
   const std::string_view text = std::string_view(part.text).substr(part.from);
   part.length = text.size();
   part.adler = libdeflate_adler32(1, text.data(), text.size());
-  part.ok = stream.Flushed(text, part.out);
+  part.ok = stream.Deflate(text, false, part.out);
   Recycle(std::move(part.text));
   part.text = std::string();
 }
@@ -113,7 +137,7 @@ std::string SegmentedDeflater::SpareBuffer() {
 }
 
 void SegmentedDeflater::Work() {
-  Stream stream(coding_.level, coding_.huffmanOnly);
+  Stream stream(coding_, fast_);
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
@@ -137,7 +161,8 @@ void SegmentedDeflater::Add(std::string&& text, size_t from) {
   if (!codingChosen_) {
     coding_ = ChooseCoding(std::string_view(part.text).substr(from), setting_);
     codingChosen_ = true;
-    ownStream_ = std::make_unique<Stream>(coding_.level, coding_.huffmanOnly);
+    fast_ = setting_.IsAuto() && !coding_.huffmanOnly && coding_.level == kAutoLevel;
+    ownStream_ = std::make_unique<Stream>(coding_, fast_);
     try {
       helper_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
@@ -171,23 +196,10 @@ std::string SegmentedDeflater::Finish(std::string_view head, std::string_view la
   Part headPart;
   headPart.length = head.size();
   headPart.adler = libdeflate_adler32(1, head.data(), head.size());
-  headPart.ok = ownStream_->Flushed(head, headPart.out);
+  headPart.ok = ownStream_->Deflate(head, false, headPart.out);
 
   std::string lastOut;
-  bool lastOk = false;
-  if (coding_.huffmanOnly) {
-    lastOk = ownStream_->Final(last, lastOut);
-  } else {
-    // libdeflate is faster than zlib for the final blocks; it writes only those.
-    std::unique_ptr<libdeflate_compressor, LibdeflateDeleter> c(
-        libdeflate_alloc_compressor(coding_.level));
-    if (!c) throw std::bad_alloc();
-    lastOut.resize(libdeflate_deflate_compress_bound(c.get(), last.size()));
-    const size_t n = libdeflate_deflate_compress(c.get(), last.data(), last.size(), lastOut.data(),
-                                                 lastOut.size());
-    lastOut.resize(n);
-    lastOk = n > 0;
-  }
+  const bool lastOk = ownStream_->Deflate(last, true, lastOut);
   const uint32_t lastAdler = libdeflate_adler32(1, last.data(), last.size());
 
   // Segments still waiting are compressed here too; then the helper ends.

@@ -11,8 +11,9 @@
 // stream as the text of head and segments in order.
 //
 // The first segment decides the coding for all parts (ChooseCoding: a fixed level
-// as given; auto takes Huffman coding alone when the segment's strings do not
-// repeat, else level 1). A segment's text is dropped once it is compressed.
+// as given, with zlib; auto takes Huffman coding alone when the segment's strings
+// do not repeat, else level 1, with ISA-L, much the fastest deflate at that
+// level). A segment's text is dropped once it is compressed.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,7 @@ class SegmentedDeflater {
   size_t segmentSize_;
   BodyCoding coding_;
   bool codingChosen_ = false;
+  bool fast_ = false;                  // auto's level: ISA-L rather than zlib
   std::unique_ptr<Stream> ownStream_;  // the writer's, for segments it compresses itself
 
   std::mutex mutex_;

@@ -66,7 +66,8 @@ TEST(SegmentedDeflater, EverySettingInflatesWithStockZlibToTheText) {
     std::string last;
   };
   const std::vector<Body> bodies = {
-      {"rows", {RowsText(kSegment, 0), RowsText(kSegment, 5000), RowsText(kSegment, 9000)},
+      {"rows",
+       {RowsText(kSegment, 0), RowsText(kSegment, 5000), RowsText(kSegment, 9000)},
        RowsText(1000, 20000)},
       {"hex", {RandomHex(kSegment, 1), RandomHex(kSegment, 2)}, RandomHex(333, 3)},
       {"one segment, empty last", {RowsText(kSegment, 0)}, ""},
