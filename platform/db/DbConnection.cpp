@@ -143,6 +143,41 @@ bool DbConnection::QueryParams(std::string_view sql, const DbParams& params, DbR
   return ok;
 }
 
+bool DbConnection::QueryBatches(std::string_view sql, DbResultSet& batch, size_t batchRows,
+                                const BatchReader& onBatch) {
+  batch.Clear();
+  onBatch_ = &onBatch;
+  batchRows_ = batchRows > 0 ? batchRows : 1;
+  stopReason_.clear();
+  const bool ok = Guarded("query", [&] {
+    if (!connected_) return Fail("not connected", "08003", true);
+    if (!DoRun(sql, nullptr, &batch, nullptr)) return false;
+    return batch.Empty() || DeliverBatch(batch) || FailStopped();
+  });
+  onBatch_ = nullptr;
+  if (!ok) batch.Clear();
+  return ok;
+}
+
+bool DbConnection::DeliverBatch(DbResultSet& result) {
+  bool more = false;
+  try {
+    more = (*onBatch_)(result);
+  } catch (const std::exception& e) {
+    stopReason_ = e.what();
+  } catch (...) {
+    stopReason_ = "unknown failure";
+  }
+  result.ClearRows();
+  return more;
+}
+
+bool DbConnection::FailStopped() {
+  std::string message = "the query was stopped by its reader";
+  if (!stopReason_.empty()) message += ": " + stopReason_;
+  return Fail(message, "HY008");
+}
+
 bool DbConnection::BeginTransaction() {
   return Guarded("begin transaction", [&] {
     if (!connected_) return Fail("not connected", "08003", true);

@@ -19,7 +19,9 @@
 //     without a statement parameter are ignored.
 //   - Without BeginTransaction every statement commits on its own.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +70,19 @@ class DbConnection {
   // A statement without a result set succeeds with no columns and no rows.
   bool Query(std::string_view sql, DbResultSet& result);
   bool QueryParams(std::string_view sql, const DbParams& params, DbResultSet& result);
+  // Runs a query and hands its rows over while they come from the database, in
+  // batches of up to batchRows rows, so that no whole result is held: batch gets
+  // the columns once, onBatch is called with every batch that has rows, and the
+  // rows are dropped after each call. onBatch returning false (or throwing) stops
+  // the query: the database is asked to cancel it, or, inside a transaction, the
+  // rest of its rows is skipped; QueryBatches then fails ("stopped by its
+  // reader"). On success batch keeps the columns and no rows; a column whose
+  // type only its values tell is settled from the rows so far with each batch.
+  // A failure after some batches (time-out, cancel, a database error) fails the
+  // whole query, as Query does.
+  using BatchReader = std::function<bool(const DbResultSet&)>;
+  bool QueryBatches(std::string_view sql, DbResultSet& batch, size_t batchRows,
+                    const BatchReader& onBatch);
 
   bool BeginTransaction();
   bool Commit();
@@ -116,6 +131,21 @@ class DbConnection {
     DbConnection& owner_;
   };
   void SetInTransaction(bool value) { inTransaction_ = value; }
+  // Whether Cancel() reached the running statement.
+  bool CancelRequested() const { return canceled_.load(); }
+
+  // For the back ends while QueryBatches runs: whether rows go out in batches,
+  // whether result holds a full batch, and handing that batch to the reader
+  // (false when the reader stopped the query; the back end then ends the
+  // statement and returns FailStopped()).
+  bool Batching() const { return onBatch_ != nullptr; }
+  bool BatchFull(const DbResultSet& result) const {
+    return onBatch_ != nullptr && result.RowCount() >= batchRows_;
+  }
+  bool DeliverBatch(DbResultSet& result);
+  // After each row: delivers the batch when it is full.
+  bool RowAdded(DbResultSet& result) { return !BatchFull(result) || DeliverBatch(result); }
+  bool FailStopped();
 
  private:
   template <typename Fn>
@@ -129,6 +159,10 @@ class DbConnection {
   int commandTimeout_ = kDefaultCommandTimeoutSeconds;
   std::string lastError_;
   std::string lastSqlState_;
+
+  const BatchReader* onBatch_ = nullptr;  // set while QueryBatches runs
+  size_t batchRows_ = 0;
+  std::string stopReason_;
 
   std::mutex cancelMutex_;
   bool running_ = false;  // guarded by cancelMutex_

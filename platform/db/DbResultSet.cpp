@@ -53,6 +53,13 @@ void DbResultSet::Clear() {
   nulls_.clear();
 }
 
+void DbResultSet::ClearRows() {
+  rows_ = 0;
+  data_.clear();
+  offsets_.clear();
+  nulls_.clear();
+}
+
 int DbResultSet::FindColumn(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (EqualNoCase(columns_[i].name, name)) return static_cast<int>(i);

@@ -1,7 +1,8 @@
 #pragma once
-// The complete result of a query: column metadata and every row, read before the
-// first row is handed out. Values of all rows live in one byte buffer with one
-// offset per cell, so reading 100,000 rows allocates per buffer growth, not per value.
+// The result of a query: column metadata and every row, read before the first
+// row is handed out (or, from DbConnection::QueryBatches, one batch of its rows). Values of all
+// rows live in one byte buffer with one offset per cell, so reading 100,000 rows allocates per
+// buffer growth, not per value.
 //
 // Stored value of a cell:
 //   - binary columns (IsBinaryFieldType): the raw bytes;
@@ -32,6 +33,8 @@ class DbResultSet {
 
   // Drops columns and rows but keeps the buffers' capacity for the next query.
   void Clear();
+  // Drops the rows but keeps the columns (and the buffers' capacity).
+  void ClearRows();
 
   size_t RowCount() const { return rows_; }
   size_t ColumnCount() const { return columns_.size(); }

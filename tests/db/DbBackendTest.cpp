@@ -454,6 +454,137 @@ TEST_P(DbBackendTest, CancelFromAnotherThreadStopsAStatement) {
   EXPECT_EQ(rs.Text(0, 0), "4");
 }
 
+// n rows of (x, "r" + x), or rows without end for n = 0.
+std::string CountingRows(bool sqlite, int n) {
+  if (sqlite) {
+    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c" +
+           (n > 0 ? " WHERE x < " + std::to_string(n) : std::string()) +
+           ") SELECT x, 'r' || x AS t FROM c";
+  }
+  // In the select list the series streams; in FROM it would be made whole first.
+  return "SELECT x, 'r' || x AS t FROM (SELECT generate_series(1, " +
+         std::to_string(n > 0 ? n : 2000000000) + ") AS x) g";
+}
+
+// What a batched query handed over: the size of each batch and the rows' texts.
+struct Batches {
+  std::vector<size_t> sizes;
+  std::vector<std::string> rows;
+  DbConnection::BatchReader Reader(int stopAfter = -1) {
+    return [this, stopAfter](const DbResultSet& batch) {
+      sizes.push_back(batch.RowCount());
+      for (size_t r = 0; r < batch.RowCount(); ++r) {
+        rows.push_back(batch.Text(r, 0) + "|" + batch.Text(r, 1));
+      }
+      return static_cast<int>(sizes.size()) != stopAfter;
+    };
+  }
+};
+
+TEST_P(DbBackendTest, BatchedQueryHandsOverEveryRowInBatches) {
+  DbResultSet whole;
+  ASSERT_TRUE(db_->Query(CountingRows(Sqlite(), 25), whole)) << db_->LastError();
+  DbResultSet batch;
+  Batches got;
+  ASSERT_TRUE(db_->QueryBatches(CountingRows(Sqlite(), 25), batch, 10, got.Reader()))
+      << db_->LastError();
+  EXPECT_EQ(got.sizes, (std::vector<size_t>{10, 10, 5}));
+  ASSERT_EQ(got.rows.size(), whole.RowCount());
+  for (size_t r = 0; r < whole.RowCount(); ++r) {
+    EXPECT_EQ(got.rows[r], whole.Text(r, 0) + "|" + whole.Text(r, 1));
+  }
+  // The columns stay, as the whole result has them; the rows are gone.
+  ASSERT_EQ(batch.ColumnCount(), 2u);
+  EXPECT_EQ(batch.RowCount(), 0u);
+  for (size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(batch.Column(c).name, whole.Column(c).name);
+    EXPECT_EQ(batch.Column(c).type, whole.Column(c).type);
+    EXPECT_EQ(batch.Column(c).size, whole.Column(c).size);
+  }
+
+  // No rows: no batch, but the columns.
+  Batches none;
+  ASSERT_TRUE(db_->QueryBatches("SELECT * FROM (" + CountingRows(Sqlite(), 3) + ") q WHERE x > 5",
+                                batch, 10, none.Reader()))
+      << db_->LastError();
+  EXPECT_TRUE(none.sizes.empty());
+  EXPECT_EQ(batch.ColumnCount(), 2u);
+}
+
+TEST_P(DbBackendTest, BatchedQueryFailingMidwayFailsWhole) {
+  // abs() of the smallest integer fails at x = 24, after 23 rows.
+  const std::string sql = "SELECT x, abs(-9223372036854775807 - (x / 24)) AS v FROM (" +
+                          CountingRows(Sqlite(), 30) + ") q";
+  DbResultSet batch;
+  Batches got;
+  EXPECT_FALSE(db_->QueryBatches(sql, batch, 10, got.Reader()));
+  EXPECT_FALSE(db_->LastError().empty());
+  EXPECT_LE(got.rows.size(), 23u);
+  if (GetParam().backend != DbBackend::kOdbc) {
+    // Native back ends hand rows on as they come (a driver may read all first).
+    EXPECT_EQ(got.sizes, (std::vector<size_t>{10, 10}));
+  }
+  EXPECT_EQ(batch.ColumnCount(), 0u);
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("SELECT 5", rs)) << db_->LastError();
+  EXPECT_EQ(rs.Text(0, 0), "5");
+}
+
+TEST_P(DbBackendTest, ReaderStopsABatchedQuery) {
+  // Without end natively; drivers that read the whole result first get a finite one.
+  const int rows = GetParam().backend == DbBackend::kOdbc ? 50000 : 0;
+  DbResultSet batch;
+  Batches got;
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), rows), batch, 100, got.Reader(1)));
+  EXPECT_NE(db_->LastError().find("stopped"), std::string::npos) << db_->LastError();
+  EXPECT_EQ(got.sizes, (std::vector<size_t>{100}));
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("SELECT 6", rs)) << db_->LastError();
+  EXPECT_EQ(rs.Text(0, 0), "6");
+
+  // Inside a transaction the transaction survives the stop.
+  const std::string table = CreateTable("stop", "id INTEGER");
+  ASSERT_TRUE(db_->BeginTransaction()) << db_->LastError();
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (7)")) << db_->LastError();
+  Batches some;
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 5000), batch, 100, some.Reader(2)));
+  EXPECT_EQ(some.sizes.size(), 2u);
+  ASSERT_TRUE(db_->Commit()) << db_->LastError();
+  ASSERT_TRUE(db_->Query("SELECT id FROM " + table, rs)) << db_->LastError();
+  ASSERT_EQ(rs.RowCount(), 1u);
+  EXPECT_EQ(rs.Text(0, 0), "7");
+}
+
+TEST_P(DbBackendTest, CancelAndTimeOutReachABatchedQuery) {
+  if (GetParam().backend == DbBackend::kOdbc) {
+    GTEST_SKIP() << "drivers read a whole result before the first row";
+  }
+  DbResultSet batch;
+  // Canceled while rows still come (the reader is on the same thread as the query).
+  Batches canceled;
+  auto cancelFirst = [&](const DbResultSet& b) {
+    if (canceled.sizes.empty()) db_->Cancel();
+    return canceled.Reader()(b);
+  };
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 0), batch, 1000, cancelFirst));
+  EXPECT_NE(db_->LastError().find("cancel"), std::string::npos) << db_->LastError();
+
+  // The command time-out covers the whole statement, not each row.
+  db_->SetCommandTimeout(1);
+  Batches slow;
+  auto slowReader = [&](const DbResultSet& b) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return slow.Reader()(b);
+  };
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 0), batch, 1000, slowReader));
+  EXPECT_NE(db_->LastError().find("time-out"), std::string::npos) << db_->LastError();
+  EXPECT_GE(slow.sizes.size(), 5u);
+  db_->SetCommandTimeout(kDefaultCommandTimeoutSeconds);
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("SELECT 8", rs)) << db_->LastError();
+  EXPECT_EQ(rs.Text(0, 0), "8");
+}
+
 TEST_P(DbBackendTest, ConnectFailureIsReported) {
   DbConnectionInfo bad = info_;
   if (GetParam().backend == DbBackend::kSqlite) {

@@ -681,6 +681,7 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
             result->AppendValue(normalised);
           }
           result->EndRow();
+          if (!RowAdded(*result)) return FailStopped();
         }
       }
       rc = SQLMoreResults(stmt.Get());

@@ -164,6 +164,65 @@ std::string Trimmed(const char* text) {
   return std::string(TrimBlanks(text ? std::string_view(text) : std::string_view()));
 }
 
+// The result's columns, and how each column's text becomes its stored value.
+void AddColumns(const PGresult* r, DbResultSet& result, std::vector<ColumnPlan>& plans) {
+  const int columns = PQnfields(r);
+  plans.resize(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    DbColumn column;
+    column.name = PQfname(r, c);
+    const FieldTypeInfo info =
+        MapType(PQftype(r, c), PQfmod(r, c), plans[static_cast<size_t>(c)].conversion);
+    column.type = info.type;
+    column.size = info.size;
+    column.nativeType = "oid " + std::to_string(PQftype(r, c));
+    result.AddColumn(std::move(column));
+  }
+}
+
+void AppendRow(const PGresult* r, int row, const std::vector<ColumnPlan>& plans,
+               DbResultSet& result, std::string& scratch) {
+  const int columns = static_cast<int>(plans.size());
+  for (int c = 0; c < columns; ++c) {
+    if (PQgetisnull(r, row, c)) {
+      result.AppendNull();
+      continue;
+    }
+    const char* text = PQgetvalue(r, row, c);
+    const size_t n = static_cast<size_t>(PQgetlength(r, row, c));
+    const std::string_view value(text, n);
+    scratch.clear();
+    switch (plans[static_cast<size_t>(c)].conversion) {
+      case Conversion::kCopy:
+        result.AppendValue(value);
+        continue;
+      case Conversion::kBytea:
+        AppendBytea(result, text, n);
+        continue;
+      case Conversion::kBoolean:
+        AppendBooleanForm(scratch, value);
+        break;
+      case Conversion::kDate:
+        AppendDateForm(scratch, value);
+        break;
+      case Conversion::kTime:
+        AppendTimeForm(scratch, value);
+        break;
+      case Conversion::kDateTime:
+        AppendDateTimeForm(scratch, value);
+        break;
+      case Conversion::kDecimal:
+        AppendDecimalForm(scratch, value);
+        break;
+      case Conversion::kFloat:
+        AppendFloatTextForm(scratch, value);
+        break;
+    }
+    result.AppendValue(scratch);
+  }
+  result.EndRow();
+}
+
 }  // namespace
 
 PostgresConnection::PostgresConnection() : DbConnection(DbBackend::kPostgres) {}
@@ -354,33 +413,40 @@ bool PostgresConnection::Send(std::string_view sql, const DbParams* params) {
   return true;
 }
 
+void PostgresConnection::StartStatement() {
+  timedOut_ = false;
+  const int timeout = CommandTimeout();
+  deadline_ = timeout > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(timeout)
+                          : std::chrono::steady_clock::time_point::max();
+  giveUp_ = std::chrono::steady_clock::time_point::max();
+}
+
 bool PostgresConnection::WaitForResult() {
   using Clock = std::chrono::steady_clock;
-  const int timeout = CommandTimeout();
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
   // After a cancel request the server gets this long to answer before the
   // connection is given up as dead.
   constexpr auto kCancelGrace = std::chrono::seconds(10);
-  Clock::time_point giveUp = Clock::time_point::max();
+  auto msUntil = [](Clock::time_point until, Clock::time_point now) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
+  };
   while (PQisBusy(conn_)) {
     int waitMs = -1;
     const Clock::time_point now = Clock::now();
-    if (giveUp != Clock::time_point::max()) {
-      if (now >= giveUp) {
+    if (giveUp_ != Clock::time_point::max()) {
+      if (now >= giveUp_) {
         return Fail("the server did not answer the cancel request; the connection is dropped",
                     "08006", true);
       }
-      waitMs = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - now).count() + 1);
-    } else if (timeout > 0) {
-      if (now >= deadline) {
+      waitMs = msUntil(giveUp_, now);
+    } else if (deadline_ != Clock::time_point::max()) {
+      if (now >= deadline_) {
         timedOut_ = true;
         DoCancel();
-        giveUp = now + kCancelGrace;
+        giveUp_ = now + kCancelGrace;
         continue;
       }
-      waitMs = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+      waitMs = msUntil(deadline_, now);
     }
     pollfd fd{PQsocket(conn_), POLLIN, 0};
     if (fd.fd < 0) return FailFromConnection();
@@ -394,7 +460,13 @@ bool PostgresConnection::WaitForResult() {
 bool PostgresConnection::Collect(DbResultSet* result, int64_t* rowsAffected,
                                  std::string* commandStatus) {
   bool ok = true;
+  bool stopped = false;
+  bool dropped = false;
+  // The first result with rows is read; in single-row mode its rows come one
+  // result each, then a result without rows ends it.
   bool resultTaken = false;
+  std::vector<ColumnPlan> plans;
+  std::string scratch;
   // Every result must be read, also after a failure, before the next statement.
   while (true) {
     if (!WaitForResult()) return false;
@@ -416,68 +488,42 @@ bool PostgresConnection::Collect(DbResultSet* result, int64_t* rowsAffected,
       }
       continue;
     }
-    if (status != PGRES_TUPLES_OK || !result || resultTaken) continue;
-    resultTaken = true;
-
+    // Rows still on the way after a cancel are dropped: the statement fails.
+    if (timedOut_ || CancelRequested()) {
+      dropped = true;
+      continue;
+    }
+    const bool single = status == PGRES_SINGLE_TUPLE;
+    if ((status != PGRES_TUPLES_OK && !single) || !result || resultTaken) continue;
     PGresult* r = res.get();
-    const int columns = PQnfields(r);
+    if (plans.empty() && result->ColumnCount() == 0) AddColumns(r, *result, plans);
+    if (!single) resultTaken = true;
     const int rows = PQntuples(r);
-    std::vector<ColumnPlan> plans(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-      DbColumn column;
-      column.name = PQfname(r, c);
-      const FieldTypeInfo info = MapType(PQftype(r, c), PQfmod(r, c), plans[c].conversion);
-      column.type = info.type;
-      column.size = info.size;
-      column.nativeType = "oid " + std::to_string(PQftype(r, c));
-      result->AddColumn(std::move(column));
-    }
-    size_t bytes = 0;
-    for (int row = 0; row < rows; ++row) {
-      for (int c = 0; c < columns; ++c) bytes += static_cast<size_t>(PQgetlength(r, row, c));
-    }
-    result->Reserve(static_cast<size_t>(rows), bytes);
-    std::string scratch;
-    for (int row = 0; row < rows; ++row) {
-      for (int c = 0; c < columns; ++c) {
-        if (PQgetisnull(r, row, c)) {
-          result->AppendNull();
-          continue;
-        }
-        const char* text = PQgetvalue(r, row, c);
-        const size_t n = static_cast<size_t>(PQgetlength(r, row, c));
-        const std::string_view value(text, n);
-        scratch.clear();
-        switch (plans[static_cast<size_t>(c)].conversion) {
-          case Conversion::kCopy:
-            result->AppendValue(value);
-            continue;
-          case Conversion::kBytea:
-            AppendBytea(*result, text, n);
-            continue;
-          case Conversion::kBoolean:
-            AppendBooleanForm(scratch, value);
-            break;
-          case Conversion::kDate:
-            AppendDateForm(scratch, value);
-            break;
-          case Conversion::kTime:
-            AppendTimeForm(scratch, value);
-            break;
-          case Conversion::kDateTime:
-            AppendDateTimeForm(scratch, value);
-            break;
-          case Conversion::kDecimal:
-            AppendDecimalForm(scratch, value);
-            break;
-          case Conversion::kFloat:
-            AppendFloatTextForm(scratch, value);
-            break;
-        }
-        result->AppendValue(scratch);
+    if (!Batching()) {
+      size_t bytes = 0;
+      for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < PQnfields(r); ++c) bytes += static_cast<size_t>(PQgetlength(r, row, c));
       }
-      result->EndRow();
+      result->Reserve(static_cast<size_t>(rows), bytes);
     }
+    for (int row = 0; row < rows; ++row) {
+      AppendRow(r, row, plans, *result, scratch);
+      if (RowAdded(*result)) continue;
+      // The reader wants no more: the server stops sending, or, inside a
+      // transaction that a cancel would break, the rest is read and dropped.
+      ok = false;
+      stopped = true;
+      if (!InTransaction()) DoCancel();
+      break;
+    }
+  }
+  if (stopped) return FailStopped();
+  if (ok && dropped) {
+    // The statement ended before the cancel reached it; its rows are gone all the same.
+    return Fail(timedOut_ ? "the statement exceeded the command time-out of " +
+                                std::to_string(CommandTimeout()) + " seconds"
+                          : "the statement was canceled",
+                "57014");
   }
   return ok;
 }
@@ -486,8 +532,11 @@ bool PostgresConnection::DoRun(std::string_view sql, const DbParams* params, DbR
                                int64_t* rowsAffected) {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return FailFromConnection();
   RunningGuard running(*this);
-  timedOut_ = false;
+  StartStatement();
   if (!Send(sql, params)) return false;
+  // Rows one by one (libpq holds one row, not the whole result) when they are
+  // handed on in batches.
+  if (result && Batching()) PQsetSingleRowMode(conn_);
   if (Collect(result, rowsAffected, nullptr)) return true;
   if (result) result->Clear();
   return false;
@@ -495,7 +544,7 @@ bool PostgresConnection::DoRun(std::string_view sql, const DbParams* params, DbR
 
 bool PostgresConnection::RunSimple(const char* sql, std::string* commandStatus) {
   RunningGuard running(*this);
-  timedOut_ = false;
+  StartStatement();
   if (!PQsendQuery(conn_, sql)) return FailFromConnection();
   return Collect(nullptr, nullptr, commandStatus);
 }

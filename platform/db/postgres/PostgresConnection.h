@@ -2,7 +2,9 @@
 // PostgreSQL back end on libpq. Statements go out with PQsendQuery (or
 // PQsendQueryParams for named parameters) and are waited for with poll(2), so the
 // command time-out and Cancel() work without a server-side setting. Results come
-// back in text form and are copied straight into the result set's buffer.
+// back in text form and are copied straight into the result set's buffer; rows
+// read in batches come in single-row mode, so libpq never holds the whole result.
+#include <chrono>
 #include <string>
 
 #include "platform/db/DbConnection.h"
@@ -33,6 +35,8 @@ class PostgresConnection final : public DbConnection {
   bool FailFromConnection();
   bool FailFromResult(const PGresult* res);
   bool Send(std::string_view sql, const DbParams* params);
+  // The command time-out counts from here, for the whole statement.
+  void StartStatement();
   bool WaitForResult();
   bool Collect(DbResultSet* result, int64_t* rowsAffected, std::string* commandStatus);
   bool RunSimple(const char* sql, std::string* commandStatus = nullptr);
@@ -40,6 +44,8 @@ class PostgresConnection final : public DbConnection {
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
   bool timedOut_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
+  std::chrono::steady_clock::time_point giveUp_{};  // after a cancel for the time-out
 };
 
 }  // namespace scr

@@ -45,6 +45,27 @@ void AppendInteger(DbResultSet& result, sqlite3_int64 value) {
   result.ShrinkValue(static_cast<size_t>(space + 24 - end));
 }
 
+// Undeclared columns get their type from what they held so far.
+void SettleUndeclared(const std::vector<ColumnPlan>& plans, DbResultSet& result) {
+  for (size_t c = 0; c < plans.size(); ++c) {
+    const ColumnPlan& plan = plans[c];
+    if (plan.declared) continue;
+    DbColumn& column = result.MutableColumn(c);
+    if (plan.sawBlob && !plan.sawText && !plan.sawInteger && !plan.sawFloat) {
+      column.type = kFtBlob;
+    } else if (plan.sawText || plan.sawBlob) {
+      column.type = kFtString;
+    } else if (plan.sawFloat) {
+      column.type = kFtFloat;
+    } else if (plan.sawInteger) {
+      column.type = kFtLargeint;
+    } else {
+      column.type = kFtString;  // only nulls
+    }
+    column.size = FieldDataSize(column.type, static_cast<int>(plan.longest));
+  }
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection() : DbConnection(DbBackend::kSqlite) {}
@@ -273,28 +294,14 @@ bool SqliteConnection::ReadRows(sqlite3_stmt* stmt, int firstRc, DbResultSet& re
       }
     }
     result.EndRow();
+    if (BatchFull(result)) {
+      SettleUndeclared(plans, result);
+      if (!DeliverBatch(result)) return FailStopped();
+    }
     rc = sqlite3_step(stmt);
   }
   if (rc != SQLITE_DONE) return FailFromDb(rc);
-
-  // Undeclared columns get their type from what they held.
-  for (int c = 0; c < columns; ++c) {
-    const ColumnPlan& plan = plans[static_cast<size_t>(c)];
-    if (plan.declared) continue;
-    DbColumn& column = result.MutableColumn(static_cast<size_t>(c));
-    if (plan.sawBlob && !plan.sawText && !plan.sawInteger && !plan.sawFloat) {
-      column.type = kFtBlob;
-    } else if (plan.sawText || plan.sawBlob) {
-      column.type = kFtString;
-    } else if (plan.sawFloat) {
-      column.type = kFtFloat;
-    } else if (plan.sawInteger) {
-      column.type = kFtLargeint;
-    } else {
-      column.type = kFtString;  // only nulls
-    }
-    column.size = FieldDataSize(column.type, static_cast<int>(plan.longest));
-  }
+  SettleUndeclared(plans, result);
   return true;
 }
 
