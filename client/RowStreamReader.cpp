@@ -42,7 +42,7 @@ void RowStreamReader::Feed(std::string_view text) {
   const size_t lastRow = text_.rfind(kRowStart);
   if (lastRow == std::string::npos || lastRow < pos_) return;
   if (ReadRows(lastRow)) {
-    Emit();
+    EmitCompleteRows();
     // What the reading has passed is not needed again.
     text_.erase(0, pos_);
     pos_ = 0;
@@ -60,12 +60,15 @@ bool RowStreamReader::ReadRows(size_t stop) {
   return true;
 }
 
-void RowStreamReader::Emit() {
+void RowStreamReader::EmitCompleteRows() {
   // The last row read may go on past the point reached only when the reading
   // stopped elsewhere than at a row start; it then waits for the next batch.
   const bool lastComplete = pos_ + kRowStart.size() <= text_.size() &&
                             std::string_view(text_).substr(pos_, kRowStart.size()) == kRowStart;
-  if (!lastComplete || rows_.RecordCount() == 0) return;
+  if (lastComplete && rows_.RecordCount() > 0) Emit();
+}
+
+void RowStreamReader::Emit() {
   if (!emitted_) ResponseReader::SetColumns(rows_.Structure(), batch_);
   ResponseReader::AppendRows(rows_, batch_);
   rowsRead_ += rows_.RecordCount();
@@ -84,13 +87,7 @@ void RowStreamReader::Finish() {
     rows_.Structure() = reader_.Rec().Structure().Copy();
     rows_.TakeRecords(reader_.Rec());
   }
-  if (!emitted_) ResponseReader::SetColumns(rows_.Structure(), batch_);
-  ResponseReader::AppendRows(rows_, batch_);
-  rowsRead_ += rows_.RecordCount();
-  rows_.ClearRecords();
-  emitted_ = true;
-  sink_(batch_);
-  batch_.ClearRows();
+  Emit();
   text_.clear();
   text_.shrink_to_fit();
 }

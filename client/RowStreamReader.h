@@ -41,6 +41,9 @@ class RowStreamReader {
   // Reads the rows of text_ from pos_ that end before stop; false when it had to
   // stop short at an unfinished tag (pos_ is then there).
   bool ReadRows(size_t stop);
+  // Hands on the rows read when the last of them is complete.
+  void EmitCompleteRows();
+  // Hands on the rows read (none: the columns only, once).
   void Emit();
 
   ResponseReader& reader_;

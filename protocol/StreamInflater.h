@@ -25,13 +25,18 @@ class StreamInflater {
   // Inflates the next piece of the body; false once the stream is damaged or over
   // the limit, and from then on (later pieces are not looked at).
   bool Feed(std::string_view piece);
-  // True when the stream reached its proper end; false for a damaged, truncated or
-  // empty one.
-  bool Finish() const { return ended_ && !failed_; }
+  // True when the stream reached its proper end with the right Adler-32; false
+  // for a damaged, truncated or empty one.
+  bool Finish() const;
   bool Failed() const { return failed_; }
   size_t TextSize() const { return produced_; }
 
  private:
+  // Inflates from input until it is used up or the deflate data end; how much
+  // of input was used.
+  size_t Inflate(std::string_view input);
+  bool Fail();
+
   struct Stream;
   std::unique_ptr<Stream> stream_;
   TextSink sink_;

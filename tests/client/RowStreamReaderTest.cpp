@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ResponseText.h"
+#include "tests/support/Pieces.h"
 
 namespace scr {
 namespace {
@@ -59,12 +60,7 @@ std::string StreamedReading(std::string_view text, const std::vector<size_t>& cu
       table.PostRow();
     }
   });
-  size_t from = 0;
-  for (const size_t cut : cuts) {
-    stream.Feed(text.substr(from, cut - from));
-    from = cut;
-  }
-  stream.Feed(text.substr(from));
+  for (const std::string_view piece : test::CutAt(text, cuts)) stream.Feed(piece);
   stream.Finish();
   EXPECT_GE(batches, 1);
   EXPECT_EQ(stream.RowsRead(), table.RowCount());
@@ -102,11 +98,9 @@ TEST(RowStreamReader, EveryCutReadsAsTheWholeText) {
     SCOPED_TRACE(whole);
     for (size_t cut = 0; cut <= text.size(); ++cut)
       ASSERT_EQ(StreamedReading(text, {cut}), whole) << "cut at " << cut;
-    for (const size_t piece : {1, 7}) {
-      std::vector<size_t> cuts;
-      for (size_t at = piece; at < text.size(); at += piece) cuts.push_back(at);
-      EXPECT_EQ(StreamedReading(text, cuts), whole) << "pieces of " << piece;
-    }
+    for (const size_t piece : {1, 7})
+      EXPECT_EQ(StreamedReading(text, test::CutsEvery(text.size(), piece)), whole)
+          << "pieces of " << piece;
   }
 }
 
@@ -118,8 +112,9 @@ TEST(RowStreamReader, RowsGoOutWhileTheTextArrivesAndOnlyTheTailIsKept) {
   size_t delivered = 0;
   RowStreamReader stream(reader, [&](const ResultTable& batch) { delivered += batch.RowCount(); });
   const size_t half = text.size() / 2;
-  for (size_t at = 0; at < half; at += 4096)
-    stream.Feed(text.substr(at, std::min<size_t>(4096, half - at)));
+  const std::string_view firstHalf = std::string_view(text).substr(0, half);
+  for (const std::string_view piece : test::CutAt(firstHalf, test::CutsEvery(half, 4096)))
+    stream.Feed(piece);
   // Half the text gave about half the rows, before the end is known.
   EXPECT_GT(delivered, 1400u);
   EXPECT_EQ(reader.Rec().errorCode, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/TextCodec.h"
+#include "tests/support/Pieces.h"
 
 namespace scr {
 namespace {
@@ -15,12 +16,7 @@ namespace {
 std::string Decode(std::string_view gb, const std::vector<size_t>& cuts) {
   std::string out;
   Gb18030PieceDecoder decoder([&](std::string_view utf8) { out.append(utf8); });
-  size_t from = 0;
-  for (const size_t cut : cuts) {
-    decoder.Feed(gb.substr(from, cut - from));
-    from = cut;
-  }
-  decoder.Feed(gb.substr(from));
+  for (const std::string_view piece : test::CutAt(gb, cuts)) decoder.Feed(piece);
   decoder.Finish();
   return out;
 }
@@ -37,9 +33,7 @@ TEST(Gb18030PieceDecoder, EveryCutReadsAsTheWholeText) {
     for (size_t b = a; b <= gb.size() && b <= a + 5; ++b)
       ASSERT_EQ(Decode(gb, {a, b}), utf8) << "cuts at " << a << ", " << b;
   }
-  std::vector<size_t> everyByte;
-  for (size_t i = 1; i < gb.size(); ++i) everyByte.push_back(i);
-  EXPECT_EQ(Decode(gb, everyByte), utf8);
+  EXPECT_EQ(Decode(gb, test::CutsEvery(gb.size(), 1)), utf8);
 }
 
 TEST(Gb18030PieceDecoder, UnfinishedAndInvalidBytesAsTheWholeConversion) {

@@ -53,9 +53,11 @@ TEST(StreamInflater, EverySettingInAnyPiecesGivesTheText) {
       EXPECT_TRUE(got.text == text);
     }
   }
-  // Byte by byte, on a small body.
+  // Byte by byte, on a small body: the header and the Adler-32 arrive in pieces too.
   const std::string small = Text(3000);
-  EXPECT_EQ(InflateInPieces(ZlibCompress(small, CompressLevel::Fixed(6)), 1).text, small);
+  const Inflated bytes = InflateInPieces(ZlibCompress(small, CompressLevel::Fixed(6)), 1);
+  EXPECT_TRUE(bytes.finished);
+  EXPECT_EQ(bytes.text, small);
 }
 
 TEST(StreamInflater, FailuresOfTheStream) {
@@ -65,6 +67,10 @@ TEST(StreamInflater, FailuresOfTheStream) {
   damaged[damaged.size() / 2] ^= 0x55;
   std::string badSum = body;
   badSum.back() ^= 1;
+  std::string badCheckBits = body;
+  badCheckBits[1] ^= 1;
+  // The header of a stream that needs a preset dictionary (its check bits right).
+  const std::string presetDictionary = "\x78\x20" + body.substr(2);
   struct Case {
     const char* name;
     std::string body;
@@ -77,6 +83,9 @@ TEST(StreamInflater, FailuresOfTheStream) {
       {"truncated", body.substr(0, body.size() - 10), kDefaultInflateLimit, false},
       {"damaged", damaged, kDefaultInflateLimit, false},
       {"wrong Adler-32", badSum, kDefaultInflateLimit, false},
+      {"header check bits", badCheckBits, kDefaultInflateLimit, false},
+      {"preset dictionary", presetDictionary, kDefaultInflateLimit, false},
+      {"no Adler-32", body.substr(0, body.size() - 4), kDefaultInflateLimit, false},
       {"one byte over the limit", body, text.size() - 1, false},
       {"exactly the limit", body, text.size(), true},
       {"bytes after the end", body + "trailing bytes", kDefaultInflateLimit, true},

@@ -48,12 +48,6 @@ class CsvRowWriter : public RowWriter {
 
 }  // namespace
 
-void CsvFormatter::Write(const ResultTable& table, std::ostream& out) const {
-  CsvRowWriter writer(out);
-  writer.Rows(table);
-  writer.End();
-}
-
 std::unique_ptr<RowWriter> CsvFormatter::StartRows(std::ostream& out) const {
   return std::make_unique<CsvRowWriter>(out);
 }

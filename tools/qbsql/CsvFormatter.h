@@ -10,7 +10,6 @@ namespace scr::qbsql {
 
 class CsvFormatter : public ResultFormatter {
  public:
-  void Write(const ResultTable& table, std::ostream& out) const override;
   std::unique_ptr<RowWriter> StartRows(std::ostream& out) const override;
   bool StatusOnStdout() const override { return false; }
 };

@@ -153,12 +153,6 @@ class JsonRowWriter : public RowWriter {
 
 }  // namespace
 
-void JsonFormatter::Write(const ResultTable& table, std::ostream& out) const {
-  JsonRowWriter writer(out);
-  writer.Rows(table);
-  writer.End();
-}
-
 std::unique_ptr<RowWriter> JsonFormatter::StartRows(std::ostream& out) const {
   return std::make_unique<JsonRowWriter>(out);
 }

@@ -14,7 +14,6 @@ namespace scr::qbsql {
 
 class JsonFormatter : public ResultFormatter {
  public:
-  void Write(const ResultTable& table, std::ostream& out) const override;
   std::unique_ptr<RowWriter> StartRows(std::ostream& out) const override;
   bool StatusOnStdout() const override { return false; }
 

@@ -8,6 +8,12 @@
 
 namespace scr::qbsql {
 
+void ResultFormatter::Write(const ResultTable& table, std::ostream& out) const {
+  std::unique_ptr<RowWriter> writer = StartRows(out);
+  writer->Rows(table);
+  writer->End();
+}
+
 std::unique_ptr<ResultFormatter> MakeFormatter(OutputFormat format) {
   switch (format) {
     case OutputFormat::kCsv:

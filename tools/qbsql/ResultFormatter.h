@@ -26,9 +26,10 @@ class RowWriter {
 class ResultFormatter {
  public:
   virtual ~ResultFormatter() = default;
-  virtual void Write(const ResultTable& table, std::ostream& out) const = 0;
+  // The whole table at once; by default through StartRows, as one batch.
+  virtual void Write(const ResultTable& table, std::ostream& out) const;
   // A writer of the result as its rows arrive, or null for a format that must see
-  // every row first.
+  // every row first (and then writes with Write of its own).
   virtual std::unique_ptr<RowWriter> StartRows(std::ostream& /*out*/) const { return nullptr; }
   // Whether status lines (row count, time, "OK") may share stdout with the data.
   virtual bool StatusOnStdout() const = 0;
