@@ -471,6 +471,32 @@ int TQueryProxy::OpenQuery(std::string_view sql) {
   return kOpenOk;
 }
 
+int TQueryProxy::StreamQuery(std::string_view sql, DbResultSet& batch,
+                             const DbConnection::BatchReader& onBatch) {
+  constexpr size_t kBatchRows = 4096;
+  if (!IsConnected()) Reconnect();
+  if (!IsConnected()) {
+    WriteLog("database is not active!");
+    return kOpenNotConnected;
+  }
+  bool handedOver = false;
+  const DbConnection::BatchReader reader = [&](const DbResultSet& rows) {
+    handedOver = true;
+    return onBatch(rows);
+  };
+  bool ok = connection_->QueryBatches(sql, batch, kBatchRows, reader);
+  if (!ok && !handedOver && connection_->ConnectionLost()) {
+    // As OpenQuery: the session had ended before the query; it runs once more.
+    Reconnect();
+    ok = IsConnected() && connection_->QueryBatches(sql, batch, kBatchRows, reader);
+  }
+  if (!ok) {
+    LogStatementError(sql, connection_->LastError());
+    return kOpenFailed;
+  }
+  return kOpenOk;
+}
+
 void TQueryProxy::CloseQuery() {
   query_.Clear();
 }
