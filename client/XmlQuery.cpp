@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/RowReaderThread.h"
 #include "common/Gb18030PieceDecoder.h"
 #include "common/TextCodec.h"
 #include "protocol/ZlibCodec.h"
@@ -125,7 +126,9 @@ int TXmlQuery::SelectRows(std::string_view sql, const RowStreamReader::BatchSink
     if (!accepted) accepted = reader_.Rec().errorCode == 0 && reader_.CheckCode() == VerifyNumber();
     if (*accepted) rows(batch);
   });
-  Gb18030PieceDecoder decoder([&stream](std::string_view utf8) { stream.Feed(utf8); });
+  // This thread receives, inflates and converts the text; the rows are read on another.
+  RowReaderThread rowReading(stream);
+  Gb18030PieceDecoder decoder([&rowReading](std::string_view utf8) { rowReading.Feed(utf8); });
   const int received =
       bridge_.ReceivePackageStreamed([&decoder](std::string_view raw) { decoder.Feed(raw); });
   if (received != 0) {
@@ -133,7 +136,7 @@ int TXmlQuery::SelectRows(std::string_view sql, const RowStreamReader::BatchSink
     return received;
   }
   decoder.Finish();
-  stream.Finish();
+  if (!rowReading.Finish()) return kFillFailed;
   int code = reader_.Rec().errorCode;
   if (!CheckCodeMatches()) code = kCheckCodeMismatch;
   return code;

@@ -262,7 +262,7 @@ void TQueryProxy::ExecSelect(const TRequest& request, TResultInfo& result) {
     return;
   }
   RecordSetWriter writer(result);
-  const int opened = StreamQuery(Statement(request, 0), writer);
+  const int opened = WriteQuery(Statement(request, 0), writer);
   WriteLog("finished.");
   if (opened == kOpenOk) {
     Succeed(result);
@@ -475,10 +475,30 @@ int TQueryProxy::OpenQuery(std::string_view sql) {
   return kOpenOk;
 }
 
-int TQueryProxy::StreamQuery(std::string_view sql, RecordSetWriter& writer) {
+int TQueryProxy::StreamQuery(std::string_view sql, DbResultSet& batch,
+                             const DbConnection::BatchReader& onBatch) {
   if (!EnsureConnected()) return kOpenNotConnected;
+  bool handedOver = false;
+  const DbConnection::BatchReader reader = [&](const DbResultSet& rows) {
+    handedOver = true;
+    return onBatch(rows);
+  };
+  bool ok = connection_->QueryBatches(sql, batch, kBatchRows, reader);
+  if (!ok && !handedOver && connection_->ConnectionLost()) {
+    // As OpenQuery: the session had ended before the query; it runs once more.
+    Reconnect();
+    ok = IsConnected() && connection_->QueryBatches(sql, batch, kBatchRows, reader);
+  }
+  if (!ok) {
+    LogStatementError(sql, connection_->LastError());
+    return kOpenFailed;
+  }
+  return kOpenOk;
+}
+
+int TQueryProxy::WriteQuery(std::string_view sql, RecordSetWriter& writer) {
   bool writingFailed = false;
-  const DbConnection::BatchReader write = [&](const DbResultSet& batch) {
+  const int code = StreamQuery(sql, query_, [&](const DbResultSet& batch) {
     try {
       WriteRows(batch, writer);
       return true;
@@ -487,20 +507,10 @@ int TQueryProxy::StreamQuery(std::string_view sql, RecordSetWriter& writer) {
       writingFailed = true;
       return false;
     }
-  };
-  bool ok = connection_->QueryBatches(sql, query_, kBatchRows, write);
-  if (!ok && !writingFailed && writer.RowCount() == 0 && connection_->ConnectionLost()) {
-    // As in OpenQuery: a session the server had ended runs the query once more.
-    Reconnect();
-    ok = IsConnected() && connection_->QueryBatches(sql, query_, kBatchRows, write);
-  }
+  });
   if (writingFailed) return kOpenOk;
-  if (!ok) {
-    LogStatementError(sql, connection_->LastError());
-    return kOpenFailed;
-  }
-  SetColumns(query_, writer);  // types that the last rows settled
-  return kOpenOk;
+  if (code == kOpenOk) SetColumns(query_, writer);  // types that the last rows settled
+  return code;
 }
 
 void TQueryProxy::CloseQuery() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbResultSet.h"
 #include "protocol/Operation.h"
 #include "service/ChunkedFile.h"
@@ -84,10 +85,14 @@ class TQueryProxy {
   int ExecCommand(std::string_view sql, int64_t& rowsAffected);
   // Runs a query and keeps its whole result open for the caller (CloseQuery).
   int OpenQuery(std::string_view sql);
-  // Runs a query and writes its rows into writer while they come from the
-  // database, a batch at a time (Query() then holds the columns only). The codes
-  // of OpenQuery; a failure after some rows fails the whole query.
-  int StreamQuery(std::string_view sql, RecordSetWriter& writer);
+  // Runs a query whose rows go to onBatch in batches while they come, nothing of it
+  // held (DbConnection::QueryBatches); batch has the columns, also for no rows. Codes
+  // and reconnecting as OpenQuery's; once rows have been handed over, a failure is
+  // not retried.
+  int StreamQuery(std::string_view sql, DbResultSet& batch,
+                  const DbConnection::BatchReader& onBatch);
+  // StreamQuery writing the rows into writer (Query() then holds the columns).
+  int WriteQuery(std::string_view sql, RecordSetWriter& writer);
   void CloseQuery();
   const DbResultSet& Query() const { return query_; }
   // Ends the recordset written into writer and builds result; false (nothing
@@ -121,9 +126,6 @@ class TQueryProxy {
   // The package file of this worker for the open instance: the worker's slot is
   // part of the name, so no two workers share one.
   std::filesystem::path PackageFilePath() const;
-  // Saves the open query's rows into the package file and starts its chunks; the
-  // query is closed and the connection opened again in every case.
-  bool SavePackage();
   // The scheme trees of the open instance; null before an instance is open.
   const TPrdCollection* SchemeTrees() const { return schemeTrees_.get(); }
   // The tree chosen by the last SELECT_PRD (its root rows stay open); null before.

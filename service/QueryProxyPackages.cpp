@@ -68,29 +68,6 @@ bool TQueryProxy::StartChunks(const std::filesystem::path& file, std::string& er
   return chunks_.Open(file, true, &error);
 }
 
-bool TQueryProxy::SavePackage() {
-  bool saved = false;
-  try {
-    chunks_.Close();
-    const std::filesystem::path file = PackageFilePath();
-    RemoveFile(file);
-    std::string error;
-    saved = DatasetWriter::WriteResultSet(file, query_, kPackageTable, &error);
-    CloseQuery();
-    saved = saved && StartChunks(file, error);
-    if (!saved) {
-      WriteLog("保存内存集时出现错误: " + error);
-      RemoveFile(file);  // a partial file, a full disk's
-    }
-  } catch (const std::exception& e) {
-    WriteLog(std::string("保存内存集时出现错误: ") + e.what());
-    saved = false;
-  }
-  CloseQuery();
-  Reconnect();
-  return saved;
-}
-
 bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
   bool saved = false;
   try {
@@ -110,14 +87,50 @@ bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
   return saved;
 }
 
+// The rows go into the package file while they come from the database. A query
+// the database fails answers as a failed query. A file that cannot be written
+// answers as a package that could not be saved, with the query's row count: the
+// rest of the rows is still read, only counted. When the query has run, the
+// connection is opened again.
 void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
-  if (OpenQuery(StatementAt(request, 0)) != kOpenOk) {
+  chunks_.Close();
+  const std::filesystem::path file = PackageFilePath();
+  RemoveFile(file);
+  DatasetWriter writer;  // removes its file unless finished
+  writer.AddTable(kPackageTable);
+  bool open = false;
+  bool writing = true;
+  int64_t rows = 0;
+  const auto write = [&](const DbResultSet& part) {
+    if (writing && !open) open = writer.SetColumns(0, part.Columns()) && writer.Open(file);
+    writing = writing && open;
+    for (size_t r = 0; writing && r < part.RowCount(); ++r) writing = writer.WriteRow(part, r);
+  };
+  DbResultSet batch;
+  int code = kOpenFailed;
+  try {
+    code = StreamQuery(StatementAt(request, 0), batch, [&](const DbResultSet& part) {
+      write(part);
+      rows += static_cast<int64_t>(part.RowCount());
+      return true;
+    });
+  } catch (const std::exception& e) {
+    LogStatementError(StatementAt(request, 0), e.what());
+  }
+  if (code != kOpenOk) {
+    RemoveFile(file);
     Fail(result, kErrorFailed, true);
-    CloseQuery();
     return;
   }
-  const auto rowCount = static_cast<int64_t>(query_.RowCount());
-  AnswerPackaged(result, rowCount, SavePackage());
+  write(batch);  // the columns of a result without rows
+  std::string error;
+  const bool saved = writing && writer.Finish() && StartChunks(file, error);
+  if (!saved) {
+    WriteLog("保存内存集时出现错误: " + (error.empty() ? writer.Error() : error));
+    RemoveFile(file);  // a partial file, a full disk's
+  }
+  Reconnect();
+  AnswerPackaged(result, rows, saved);
 }
 
 void TQueryProxy::SelectPrd(const TRequest& request, TResultInfo& result) {

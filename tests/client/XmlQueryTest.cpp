@@ -103,6 +103,68 @@ TEST_F(XmlQueryTest, StaleVerifyCodeGivesMinusTen) {
   EXPECT_EQ(query.ExecSql("delete from t"), 0);
 }
 
+// SelectRows reads the rows Select reads, and hands on no row of an answer that is
+// not for this request or that reports an error.
+TEST_F(XmlQueryTest, SelectRowsGivesWhatSelectGivesAndNothingOfAFailedAnswer) {
+  Start([](const TRequest& r, TResultInfo& info) {
+    const std::string& sql = r.statements.at(0);
+    if (sql == "stale") info.verifyCode = std::to_string(std::stoi(r.verifyCode) - 1);
+    if (sql == "error") {
+      info.resultCode = "FAIL";
+      info.errorCode = -2;
+      info.errorInfo = "no such table: t";
+    }
+    RecordSetWriter writer(info);
+    writer.AddColumn("n", 3, 4);
+    writer.AddColumn("s", 1, 10);
+    for (int i = 0; i < 20000; ++i) {
+      writer.BeginRow();
+      writer.AddValue(false, std::to_string(i));
+      writer.AddValue(i % 7 == 0, i % 3 == 0 ? "名称 " + std::to_string(i) : "a<b&c");
+      writer.EndRow();
+    }
+    writer.Finish();
+    return true;
+  });
+  struct Case {
+    const char* sql;
+    int code;
+  };
+  for (const Case c :
+       {Case{"rows", 0}, Case{"stale", TXmlQuery::kCheckCodeMismatch}, Case{"error", -2}}) {
+    SCOPED_TRACE(c.sql);
+    ResultTable streamed;
+    const int code = query.SelectRows(c.sql, [&](const ResultTable& batch) {
+      if (streamed.ColumnCount() == 0) {
+        for (const ResultColumn& column : batch.Columns()) streamed.AddColumn(column);
+      }
+      for (size_t r = 0; r < batch.RowCount(); ++r) {
+        streamed.BeginRow();
+        for (size_t col = 0; col < batch.ColumnCount(); ++col) {
+          if (!batch.IsNull(r, col)) streamed.SetCell(col, batch.Text(r, col));
+        }
+        streamed.PostRow();
+      }
+    });
+    EXPECT_EQ(code, c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(streamed.RowCount(), 0u);
+      continue;
+    }
+    ASSERT_EQ(query.Select(c.sql), 0);
+    const ResultTable& whole = query.ResultSet();
+    ASSERT_EQ(streamed.RowCount(), whole.RowCount());
+    ASSERT_EQ(streamed.ColumnCount(), whole.ColumnCount());
+    for (size_t r = 0; r < whole.RowCount(); ++r) {
+      for (size_t col = 0; col < whole.ColumnCount(); ++col) {
+        ASSERT_EQ(streamed.IsNull(r, col), whole.IsNull(r, col)) << r;
+        ASSERT_EQ(streamed.Text(r, col), whole.Text(r, col)) << r;
+      }
+    }
+  }
+  EXPECT_EQ(query.Result().errorText, "no such table: t");
+}
+
 TEST_F(XmlQueryTest, RequestNumberWrapsToZeroAfterOneMillion) {
   std::vector<std::string> codes;
   Start([&](const TRequest& r, TResultInfo&) {

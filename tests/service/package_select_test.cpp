@@ -137,6 +137,23 @@ TEST_P(PackageSelectTest, AFailedQueryAnswersWithItsErrorAndNoFollowUps) {
   EXPECT_FALSE(fx_.Executor().HasMoreChunks());
 }
 
+// The rows go into the file while they come: a query the database fails after
+// thousands of rows answers as a failed query and leaves no file.
+TEST_P(PackageSelectTest, AQueryThatFailsAfterManyRowsAnswersFailAndLeavesNoFile) {
+  const std::string sql =
+      GetParam().postgres
+          ? "select case when g < 9000 then g else 1 / (g - g) end from generate_series(1, 10000) g"
+          : "with recursive n(g) as (select 1 union all select g + 1 from n where g < 10000) "
+            "select case when g < 9000 then g else abs(-9223372036854775807 - 1) end from n";
+  const Response first = fx_.Send("SELECT_PACKAGE", sql);
+  EXPECT_EQ(first.resultCode, "FAIL");
+  EXPECT_EQ(first.errorCode, -2);
+  EXPECT_FALSE(first.errorInfo.empty());
+  EXPECT_FALSE(fx_.Executor().HasMoreChunks());
+  EXPECT_FALSE(fs::exists(PackageFile()));
+  EXPECT_EQ(fx_.Send("SELECT_PACKAGE", "select id from {T}every").resultCode, "SUCCESS");
+}
+
 TEST_P(PackageSelectTest, AFileThatCannotBeSavedAnswersFailtWithSizeZero) {
   LogWatch log(fx_.LogFolder());
   fx_.Executor().SetTempFolder(fx_.Root() / "missing");

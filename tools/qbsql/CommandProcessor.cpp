@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -113,7 +112,7 @@ bool CommandProcessor::RunQueryWhileReading(std::string_view sql, HeldOutput& he
   writer.End();
   if (!held.Release(out_)) {
     Error("the result could not be held for writing (temporary file: " +
-          std::string(std::strerror(errno)) + ")");
+          std::string(std::strerror(held.Failure())) + ")");
     return false;
   }
   Status(RowCountLine(rows, outcome.elapsedMs));

@@ -1,8 +1,16 @@
 #include "tools/qbsql/HeldOutput.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace scr::qbsql {
+namespace {
+
+int FileError() {
+  return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
 
 HeldOutput::HeldOutput(size_t memoryLimit) : memoryLimit_(memoryLimit), stream_(this) {}
 
@@ -22,7 +30,7 @@ std::streamsize HeldOutput::xsputn(const char* data, std::streamsize count) {
 
 void HeldOutput::Hold(const char* data, size_t count) {
   size_ += count;
-  if (failed_) return;
+  if (failure_ != 0) return;
   if (!spill_ && memory_.size() + count <= memoryLimit_) {
     memory_.append(data, count);
     return;
@@ -31,15 +39,16 @@ void HeldOutput::Hold(const char* data, size_t count) {
     // std::tmpfile's file has no name: nothing is left behind, whatever happens.
     spill_.reset(std::tmpfile());
     if (!spill_) {
-      failed_ = true;
+      failure_ = FileError();
       return;
     }
   }
-  failed_ = std::fwrite(data, 1, count, spill_.get()) != count;
+  if (std::fwrite(data, 1, count, spill_.get()) != count) failure_ = FileError();
 }
 
 bool HeldOutput::Release(std::ostream& out) {
-  if (failed_ || (spill_ && std::fflush(spill_.get()) != 0)) return false;
+  if (failure_ == 0 && spill_ && std::fflush(spill_.get()) != 0) failure_ = FileError();
+  if (failure_ != 0) return false;
   out.write(memory_.data(), static_cast<std::streamsize>(memory_.size()));
   if (spill_) {
     std::rewind(spill_.get());

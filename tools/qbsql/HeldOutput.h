@@ -26,6 +26,8 @@ class HeldOutput : private std::streambuf {
   // Writes everything held to out; false when the temporary file failed (the
   // output was then incomplete and nothing is written).
   bool Release(std::ostream& out);
+  // Why the temporary file failed (an errno value), 0 when it did not.
+  int Failure() const { return failure_; }
   size_t Size() const { return size_; }
 
  private:
@@ -39,7 +41,7 @@ class HeldOutput : private std::streambuf {
   size_t memoryLimit_;
   std::string memory_;
   std::unique_ptr<std::FILE, FileCloser> spill_;
-  bool failed_ = false;
+  int failure_ = 0;
   size_t size_ = 0;
   std::ostream stream_;
 };
