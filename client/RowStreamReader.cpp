@@ -12,8 +12,8 @@ constexpr std::string_view kRowStart = "<RECORD>";
 
 }  // namespace
 
-RowStreamReader::RowStreamReader(ResponseReader& reader, BatchSink sink)
-    : reader_(reader), sink_(std::move(sink)) {}
+RowStreamReader::RowStreamReader(ResponseReader& reader, BatchSink sink, size_t headLookahead)
+    : reader_(reader), sink_(std::move(sink)), headLookahead_(headLookahead) {}
 
 void RowStreamReader::Feed(std::string_view text) {
   if (text.empty()) return;
@@ -21,16 +21,24 @@ void RowStreamReader::Feed(std::string_view text) {
   text_.append(text);
   if (wholeReading_) return;
   if (!inRows_) {
-    // The head is read once the first row has begun: before that, a piece may end
-    // inside any of its elements.
-    const size_t from = headSearched_ > kRowStart.size() ? headSearched_ - kRowStart.size() : 0;
-    if (text_.find(kRowStart, from) == std::string::npos) {
+    // The head is read once the first row has begun (before that, a piece may end
+    // inside any of its elements) and enough has come after it.
+    if (firstRow_ == std::string::npos) {
+      const size_t from = headSearched_ > kRowStart.size() ? headSearched_ - kRowStart.size() : 0;
+      firstRow_ = text_.find(kRowStart, from);
       headSearched_ = text_.size();
-      return;
+      if (firstRow_ == std::string::npos) return;
     }
+    if (text_.size() - firstRow_ < kRowStart.size() + headLookahead_) return;
     const size_t rows = reader_.ReadHead(text_);
     if (rows == std::string_view::npos) {
       wholeReading_ = true;
+      return;
+    }
+    if (text_.size() - rows < headLookahead_) {
+      // The first row the reader saw starts later than the one searched for: the
+      // head is read again once enough has come after it.
+      firstRow_ = rows - kRowStart.size();
       return;
     }
     inRows_ = true;

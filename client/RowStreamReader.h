@@ -28,7 +28,13 @@ class RowStreamReader {
   // result are known too. The table is cleared after the call.
   using BatchSink = std::function<void(const ResultTable& rows)>;
 
-  RowStreamReader(ResponseReader& reader, BatchSink sink);
+  // The head is read once this much text has come after the first row start (or
+  // at the end): the reader's tolerance rules for stray quotes look ahead past a
+  // tag, up to a KiB in a text that is not well-formed, and must see what a whole
+  // reading sees.
+  static constexpr size_t kHeadLookahead = size_t{64} << 10;
+
+  RowStreamReader(ResponseReader& reader, BatchSink sink, size_t headLookahead = kHeadLookahead);
 
   // The next piece of the (trimmed or untrimmed) UTF-8 text.
   void Feed(std::string_view text);
@@ -49,8 +55,10 @@ class RowStreamReader {
   ResponseReader& reader_;
   BatchSink sink_;
   std::string text_;
-  // Where the head was last looked for the first row.
+  size_t headLookahead_;
+  // Where the head was last looked for the first row, and where it was found.
   size_t headSearched_ = 0;
+  size_t firstRow_ = std::string::npos;
   bool inRows_ = false;
   // The head could not be read ahead of the end; the whole text is read at Finish.
   bool wholeReading_ = false;

@@ -43,23 +43,28 @@ std::string WholeReading(std::string_view text) {
 }
 
 // Reads text in pieces ending at the cuts; every batch must hold the same columns.
-std::string StreamedReading(std::string_view text, const std::vector<size_t>& cuts) {
+// The head is read as soon as the first row has begun unless a lookahead is given.
+std::string StreamedReading(std::string_view text, const std::vector<size_t>& cuts,
+                            size_t headLookahead = 0) {
   ResponseReader reader;
   ResultTable table;
   int batches = 0;
-  RowStreamReader stream(reader, [&](const ResultTable& batch) {
-    if (batches++ == 0) {
-      for (const ResultColumn& c : batch.Columns()) table.AddColumn(c);
-    }
-    EXPECT_EQ(batch.ColumnCount(), table.ColumnCount());
-    for (size_t r = 0; r < batch.RowCount(); ++r) {
-      table.BeginRow();
-      for (size_t c = 0; c < batch.ColumnCount(); ++c) {
-        if (!batch.IsNull(r, c)) table.SetCell(c, batch.Text(r, c));
-      }
-      table.PostRow();
-    }
-  });
+  RowStreamReader stream(
+      reader,
+      [&](const ResultTable& batch) {
+        if (batches++ == 0) {
+          for (const ResultColumn& c : batch.Columns()) table.AddColumn(c);
+        }
+        EXPECT_EQ(batch.ColumnCount(), table.ColumnCount());
+        for (size_t r = 0; r < batch.RowCount(); ++r) {
+          table.BeginRow();
+          for (size_t c = 0; c < batch.ColumnCount(); ++c) {
+            if (!batch.IsNull(r, c)) table.SetCell(c, batch.Text(r, c));
+          }
+          table.PostRow();
+        }
+      },
+      headLookahead);
   for (const std::string_view piece : test::CutAt(text, cuts)) stream.Feed(piece);
   stream.Finish();
   EXPECT_GE(batches, 1);
@@ -104,9 +109,29 @@ TEST(RowStreamReader, EveryCutReadsAsTheWholeText) {
   }
 }
 
+// A head that is not well-formed can read differently once more text has come: a
+// stray quote before the first row start finds its closing quote only after it, so
+// the first "<RECORD>" is no row start for the whole reading. Read after the
+// lookahead, it reads as the whole text wherever it is cut.
+TEST(RowStreamReader, AHeadThatDependsOnTheTextAfterTheFirstRowWaitsForIt) {
+  const std::string text =
+      "<PACKAGE><VERIFYCODE>6</VERIFYCODE><ERRORCODE>0</ERRORCODE><STRUCT><FIELD><NAME>id"
+      "</NAME><TYPE>3</TYPE></FIELD></STRUCT=\"FALSE\" VALUE=\"0\" ></id>\r\n<t ISNULL=\"FALSE\""
+      "<id ISNULL=\"FALSE& VALUE=<RECORD>\"0\" <RECORD>></t>  VALUE=\"v&lt;0\" ></t>\r\n"
+      "</RECORD>\r\n<RECORD>\r\n<id ISNULL=\"FALSE\" VALUE=\"1\" ></id>\r\n</RECORD>\r\n"
+      "</PACKAGE>";
+  const std::string whole = WholeReading(text);
+  const size_t firstRow = text.find("<RECORD>");
+  ResponseReader early;
+  ASSERT_NE(early.ReadHead(std::string_view(text).substr(0, firstRow + 8)), early.ReadHead(text))
+      << "the text no longer shows the case";
+  for (size_t cut = 0; cut <= text.size(); ++cut)
+    ASSERT_EQ(StreamedReading(text, {cut}, RowStreamReader::kHeadLookahead), whole) << cut;
+}
+
 TEST(RowStreamReader, RowsGoOutWhileTheTextArrivesAndOnlyTheTailIsKept) {
   std::vector<std::string> rows;
-  for (int i = 0; i < 3000; ++i) rows.push_back(Cell("id", false, std::to_string(i)));
+  for (int i = 0; i < 6000; ++i) rows.push_back(Cell("id", false, std::to_string(i)));
   const std::string text = Response({{"id", 3, 4}}, rows);
   ResponseReader reader;
   size_t delivered = 0;
@@ -116,11 +141,12 @@ TEST(RowStreamReader, RowsGoOutWhileTheTextArrivesAndOnlyTheTailIsKept) {
   for (const std::string_view piece : test::CutAt(firstHalf, test::CutsEvery(half, 4096)))
     stream.Feed(piece);
   // Half the text gave about half the rows, before the end is known.
-  EXPECT_GT(delivered, 1400u);
+  ASSERT_GT(half, RowStreamReader::kHeadLookahead * 2);
+  EXPECT_GT(delivered, 2500u);
   EXPECT_EQ(reader.Rec().errorCode, 0);
   stream.Feed(text.substr(half));
   stream.Finish();
-  EXPECT_EQ(delivered, 3000u);
+  EXPECT_EQ(delivered, 6000u);
   EXPECT_EQ(reader.Rec().RecordCount(), 0u);
 }
 
