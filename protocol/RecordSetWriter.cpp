@@ -13,8 +13,6 @@ namespace scr {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// Rows written before the text of a large result is reserved.
-constexpr int64_t kSampleRows = 64;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -149,6 +147,11 @@ void RecordSetWriter::AddColumn(std::string_view name, int type, int64_t size) {
   columns_.push_back({std::string(name), Utf8ToGb18030(RowTagFor(name)), type, size, false});
 }
 
+void RecordSetWriter::UpdateColumn(size_t col, int type, int64_t size) {
+  columns_[col].type = type;
+  columns_[col].size = size;
+}
+
 void RecordSetWriter::BeginRow() {
   next_ = 0;
   info_.LineBuffer().append("      <RECORD>").append(kCrLf);
@@ -179,13 +182,7 @@ void RecordSetWriter::EndRow() {
   std::string& out = info_.LineBuffer();
   out.append("      </RECORD>").append(kCrLf);
   ++rows_;
-  if (rows_ == kSampleRows && expectedRows_ > kSampleRows) {
-    // Half as much again as the sample rows foretell: pages reserved and never
-    // written cost no memory.
-    const size_t perRow = (out.size() - rowsStart_) / kSampleRows;
-    const auto rest = static_cast<size_t>(expectedRows_ - kSampleRows);
-    out.reserve(out.size() + perRow * rest * 3 / 2 + 4096);
-  }
+  info_.RowsWritten(rowsStart_);
 }
 
 void RecordSetWriter::Finish() {
@@ -222,7 +219,11 @@ void RecordSetWriter::Finish() {
     line(8, "</FIELD>");
   }
   line(6, "</STRUCT>");
-  out.insert(rowsStart_, head);
+  if (info_.RowsInSegments()) {
+    info_.SetRowsHead(std::move(head));
+  } else {
+    out.insert(rowsStart_, head);
+  }
   out.append("    </recordset>").append(kCrLf);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the recordset of a query into a TResultInfo's lines, straight into the
-// text that is compressed (layout and row element rules: ResultInfo.h). Usage:
+// text that is compressed (layout and row element rules: ResultInfo.h); a large
+// recordset goes to the compressor segment by segment while it is written. Usage:
 // AddColumn per column; then per row BeginRow, AddValue per column in column
 // order, EndRow; then Finish, which puts the row count and the structure in front
 // of the rows. A recordset without rows writes nothing.
@@ -25,11 +26,10 @@ class RecordSetWriter {
 
   // name as the database gives it (UTF-8), type code 0..37, data size in bytes.
   void AddColumn(std::string_view name, int type, int64_t size);
-
-  // The number of rows the caller will write, when known: after a few rows the
-  // writer reserves the text it will need, so that a large result is not copied
-  // while it grows (nor held twice during a copy).
-  void ExpectRows(int64_t rows) { expectedRows_ = rows; }
+  size_t ColumnCount() const { return columns_.size(); }
+  // A column's type and size as the rows so far tell them (for columns whose
+  // type the database knows only from the values); later rows use the new type.
+  void UpdateColumn(size_t col, int type, int64_t size);
 
   void BeginRow();
   // The value of the next column: null flag and the database layer's text form
@@ -64,7 +64,6 @@ class RecordSetWriter {
   size_t rowsStart_;
   size_t next_ = 0;  // column of the next AddValue
   int64_t rows_ = 0;
-  int64_t expectedRows_ = 0;
   std::string scratch_;
 };
 

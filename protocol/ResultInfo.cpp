@@ -7,6 +7,7 @@
 
 #include "common/StringUtil.h"
 #include "common/TextCodec.h"
+#include "protocol/SegmentedDeflater.h"
 #include "protocol/TextEscape.h"
 #include "protocol/ZlibCodec.h"
 
@@ -63,6 +64,25 @@ CompressLevel TResultInfo::GetCompressLevel() {
 }
 
 TResultInfo::TResultInfo() : lines_(kGap, ' ') {}
+TResultInfo::Segments::Segments() = default;
+TResultInfo::Segments::~Segments() = default;
+TResultInfo::Segments::Segments(Segments&&) noexcept = default;
+TResultInfo::Segments& TResultInfo::Segments::operator=(Segments&&) noexcept = default;
+
+void TResultInfo::RowsWritten(size_t rowsStart) {
+  auto& deflater = segments_.deflater;
+  const size_t from = deflater ? kGap : rowsStart;
+  if (lines_.size() - from < SegmentedDeflater::kDefaultSegmentSize) return;
+  if (!deflater) {
+    deflater = std::make_unique<SegmentedDeflater>(GetCompressLevel());
+    frontLines_.assign(lines_, kGap, rowsStart - kGap);
+  }
+  std::string next = deflater->SpareBuffer();
+  next.reserve(SegmentedDeflater::kDefaultSegmentSize + (size_t{64} << 10));
+  next.assign(kGap, ' ');
+  deflater->Add(std::move(lines_), from);
+  lines_ = std::move(next);
+}
 
 void TResultInfo::AddLine(std::string_view line) {
   if (IsAscii(line)) {
@@ -75,6 +95,9 @@ void TResultInfo::AddLine(std::string_view line) {
 
 void TResultInfo::ClearLines() {
   lines_.assign(kGap, ' ');
+  segments_.deflater.reset();
+  frontLines_.clear();
+  rowsHead_.clear();
 }
 
 void TResultInfo::AddPackagedRecordSet(int64_t rowCount) {
@@ -158,9 +181,22 @@ std::string TResultInfo::Head(bool full, std::string_view sysTime) const {
 }
 
 void TResultInfo::Build(bool full, std::string_view sysTime) {
-  const std::string head = Head(full, sysTime);
+  std::string head = Head(full, sysTime);
   const CompressLevel level = GetCompressLevel();
   static constexpr std::string_view kFoot = "  </PACKAGE>";
+  if (segments_.deflater) {
+    // The rows' segments are compressed or under way; what is known only now goes
+    // in front of them.
+    head.append(frontLines_).append(rowsHead_);
+    lines_.append(kFoot);
+    {
+      std::lock_guard<std::mutex> guard(BuildLock());
+      body_ = segments_.deflater->Finish(head, std::string_view(lines_).substr(kGap));
+    }
+    built_ = true;
+    ClearLines();
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(BuildLock());
     if (head.size() <= kGap) {

@@ -55,12 +55,15 @@
 // a structure column per FIELD element: the NAME of a column without a name is
 // whitespace-only content, which scanners do not report.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "protocol/CompressLevel.h"
 
 namespace scr {
+
+class SegmentedDeflater;
 
 class TResultInfo {
  public:
@@ -81,7 +84,7 @@ class TResultInfo {
 
   // Appends one recordset line (UTF-8, written as given).
   void AddLine(std::string_view line);
-  bool HasLines() const { return lines_.size() > kGap; }
+  bool HasLines() const { return lines_.size() > kGap || segments_.deflater != nullptr; }
   void ClearLines();
   // The recordset lines of a packaged answer: the row count and recordDataSize.
   void AddPackagedRecordSet(int64_t rowCount);
@@ -113,10 +116,32 @@ class TResultInfo {
   // was written.
   static constexpr size_t kGap = 2048;
   std::string& LineBuffer() { return lines_; }  // GB18030 bytes, CR LF after every line
+  // Rows of a large recordset are compressed while they are written: once the
+  // rows from rowsStart on fill a segment, they go to the segmented compressor
+  // (the lines before them are kept for the front), and the buffer starts anew.
+  void RowsWritten(size_t rowsStart);
+  bool RowsInSegments() const { return segments_.deflater != nullptr; }
+  // The recordset's first lines, known only after its rows: they go in front of
+  // the segments.
+  void SetRowsHead(std::string head) { rowsHead_ = std::move(head); }
   void Build(bool full, std::string_view sysTime);
   std::string Head(bool full, std::string_view sysTime) const;
 
   std::string lines_;
+  // Owns the compressor of the rows' segments. Results are copied before their
+  // rows are written or after they are built, never in between: a copy has none.
+  struct Segments {
+    std::unique_ptr<SegmentedDeflater> deflater;
+    Segments();
+    ~Segments();
+    Segments(const Segments&) : Segments() {}
+    Segments& operator=(const Segments&) { return *this; }
+    Segments(Segments&&) noexcept;
+    Segments& operator=(Segments&&) noexcept;
+  };
+  Segments segments_;
+  std::string frontLines_;  // lines before the rows, when the rows went to segments
+  std::string rowsHead_;
   std::string body_;
   bool built_ = false;
 };

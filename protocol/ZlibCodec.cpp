@@ -227,17 +227,16 @@ bool HuffmanCodingSuffices(std::string_view data) {
   return matchedSize == 0 || huffmanSize <= matchedSize + matchedSize / 64;
 }
 
-namespace {
-
-// The two bytes in front of a zlib stream: deflate with a 32 KiB window, the level
-// class of the level, and the check bits.
-std::string ZlibHeader(int level) {
+std::string ZlibHeader(BodyCoding coding) {
+  const int level = coding.huffmanOnly ? 0 : coding.level;
   const int levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
   const int cmf = 0x78;
   int flg = levelClass << 6;
   flg += 31 - (cmf * 256 + flg) % 31;
   return {static_cast<char>(cmf), static_cast<char>(flg)};
 }
+
+namespace {
 
 bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std::string& out) {
   using Clock = std::chrono::steady_clock;
@@ -280,7 +279,7 @@ bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std:
       static_cast<uint32_t>(adler32_combine(headSum, tailSum, static_cast<z_off_t>(tail.size())));
   out.clear();
   out.reserve(2 + headSize + tailSize + 4);
-  out.append(ZlibHeader(huffmanOnly ? 0 : level));
+  out.append(ZlibHeader({level, huffmanOnly}));
   out.append(headOut.data.get(), headSize);
   out.append(tailOut.data.get(), tailSize);
   for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((sum >> shift) & 0xFF));

@@ -41,6 +41,10 @@ struct BodyCoding {
 };
 BodyCoding ChooseCoding(std::string_view data, CompressLevel setting);
 
+// The two bytes in front of a zlib stream so coded: a 32 KiB window and the class
+// of the level (Huffman coding alone counts as the fastest).
+std::string ZlibHeader(BodyCoding coding);
+
 // zlib-format stream of data, coded as ChooseCoding says.
 std::string ZlibCompress(std::string_view data, CompressLevel setting = {});
 // True when data is large (kSampledInput) and a sample of it shows that string

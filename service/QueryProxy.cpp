@@ -261,12 +261,14 @@ void TQueryProxy::ExecSelect(const TRequest& request, TResultInfo& result) {
     Fail(result, kErrorFailed, true);
     return;
   }
-  const int opened = OpenQuery(Statement(request, 0));
+  RecordSetWriter writer(result);
+  const int opened = WriteQuery(Statement(request, 0), writer);
   WriteLog("finished.");
   if (opened == kOpenOk) {
     Succeed(result);
-    BuildRecordSet(result);
+    BuildRecordSet(writer, result);
   } else {
+    result.ClearLines();  // rows that came before the failure
     Fail(result, kErrorFailed, true);
   }
   CloseQuery();
@@ -446,17 +448,19 @@ int TQueryProxy::ExecCommand(std::string_view sql, int64_t& rowsAffected) {
   return kExecOk;
 }
 
-int TQueryProxy::OpenQuery(std::string_view sql) {
+bool TQueryProxy::EnsureConnected() {
   // Asked once more only after a reconnect: each question is a look at the socket.
   bool connected = IsConnected();
   if (!connected) {
     Reconnect();
     connected = IsConnected();
   }
-  if (!connected) {
-    WriteLog("database is not active!");
-    return kOpenNotConnected;
-  }
+  if (!connected) WriteLog("database is not active!");
+  return connected;
+}
+
+int TQueryProxy::OpenQuery(std::string_view sql) {
+  if (!EnsureConnected()) return kOpenNotConnected;
   bool ok = connection_->Query(sql, query_);
   if (!ok && connection_->ConnectionLost()) {
     // The server ended the session while its goodbye was still on the way when the
@@ -473,12 +477,7 @@ int TQueryProxy::OpenQuery(std::string_view sql) {
 
 int TQueryProxy::StreamQuery(std::string_view sql, DbResultSet& batch,
                              const DbConnection::BatchReader& onBatch) {
-  constexpr size_t kBatchRows = 4096;
-  if (!IsConnected()) Reconnect();
-  if (!IsConnected()) {
-    WriteLog("database is not active!");
-    return kOpenNotConnected;
-  }
+  if (!EnsureConnected()) return kOpenNotConnected;
   bool handedOver = false;
   const DbConnection::BatchReader reader = [&](const DbResultSet& rows) {
     handedOver = true;
@@ -497,35 +496,52 @@ int TQueryProxy::StreamQuery(std::string_view sql, DbResultSet& batch,
   return kOpenOk;
 }
 
+int TQueryProxy::WriteQuery(std::string_view sql, RecordSetWriter& writer) {
+  bool writingFailed = false;
+  const int code = StreamQuery(sql, query_, [&](const DbResultSet& batch) {
+    try {
+      WriteRows(batch, writer);
+      return true;
+    } catch (const std::exception&) {
+      // Writing ends early; the rows written so far go out.
+      writingFailed = true;
+      return false;
+    }
+  });
+  if (writingFailed) return kOpenOk;
+  if (code == kOpenOk) SetColumns(query_, writer);  // types that the last rows settled
+  return code;
+}
+
 void TQueryProxy::CloseQuery() {
   query_.Clear();
 }
 
-void TQueryProxy::WriteRows(RecordSetWriter& writer) const {
-  const size_t columns = query_.ColumnCount();
-  for (size_t c = 0; c < columns; ++c) {
-    const DbColumn& column = query_.Column(c);
-    writer.AddColumn(column.name, column.type, column.size);
+void TQueryProxy::SetColumns(const DbResultSet& rows, RecordSetWriter& writer) {
+  for (size_t c = 0; c < rows.ColumnCount(); ++c) {
+    const DbColumn& column = rows.Column(c);
+    if (c < writer.ColumnCount()) {
+      writer.UpdateColumn(c, column.type, column.size);
+    } else {
+      writer.AddColumn(column.name, column.type, column.size);
+    }
   }
-  writer.ExpectRows(static_cast<int64_t>(query_.RowCount()));
-  for (size_t row = 0; row < query_.RowCount(); ++row) {
+}
+
+void TQueryProxy::WriteRows(const DbResultSet& rows, RecordSetWriter& writer) const {
+  SetColumns(rows, writer);
+  const size_t columns = rows.ColumnCount();
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
     writer.BeginRow();
-    for (size_t c = 0; c < columns; ++c)
-      writer.AddValue(query_.IsNull(row, c), query_.Value(row, c));
+    for (size_t c = 0; c < columns; ++c) writer.AddValue(rows.IsNull(row, c), rows.Value(row, c));
     writer.EndRow();
   }
 }
 
-bool TQueryProxy::BuildRecordSet(TResultInfo& result) {
-  if (query_.Empty()) {
+bool TQueryProxy::BuildRecordSet(RecordSetWriter& writer, TResultInfo& result) {
+  if (writer.RowCount() == 0) {
     WriteLog("recordcount is 0!");
     return false;
-  }
-  RecordSetWriter writer(result);
-  try {
-    WriteRows(writer);
-  } catch (const std::exception&) {
-    // Writing ends early; the rows written so far go out.
   }
   try {
     writer.Finish();

@@ -39,6 +39,9 @@ class TQueryProxy {
   static constexpr int kCommandTimeoutSeconds = 300;
   // Poll step of WaitTransactionEnd, milliseconds.
   static constexpr int kTransactionPollMs = 20;
+  // Rows per batch of a streamed query: a batch's values stay in the caches
+  // while they are written.
+  static constexpr size_t kBatchRows = 1024;
 
   // ExecCommand and ExecParamUpdate.
   static constexpr int kExecOk = 0;
@@ -88,11 +91,13 @@ class TQueryProxy {
   // not retried.
   int StreamQuery(std::string_view sql, DbResultSet& batch,
                   const DbConnection::BatchReader& onBatch);
+  // StreamQuery writing the rows into writer (Query() then holds the columns).
+  int WriteQuery(std::string_view sql, RecordSetWriter& writer);
   void CloseQuery();
   const DbResultSet& Query() const { return query_; }
-  // Writes the open query's rows into result and builds it; false (nothing
-  // written, nothing built) when the query has no rows.
-  bool BuildRecordSet(TResultInfo& result);
+  // Ends the recordset written into writer and builds result; false (nothing
+  // written, nothing built) when the query had no rows.
+  bool BuildRecordSet(RecordSetWriter& writer, TResultInfo& result);
   // Both run under the one transaction lock of the process.
   bool RunTransaction(const std::vector<std::string>& statements);
   bool RunDoubleTransaction(const std::vector<std::string>& statements);
@@ -194,7 +199,12 @@ class TQueryProxy {
   // save failure; the recordset head with the row count.
   void AnswerPackaged(TResultInfo& result, int64_t rowCount, bool saved);
   bool StartChunks(const std::filesystem::path& file, std::string& error);
-  void WriteRows(RecordSetWriter& writer) const;
+  // Reconnects when needed; false (logged) when the database stays away.
+  bool EnsureConnected();
+  // The writer's columns from rows: added the first time, then their types and
+  // sizes as the rows so far settled them.
+  static void SetColumns(const DbResultSet& rows, RecordSetWriter& writer);
+  void WriteRows(const DbResultSet& rows, RecordSetWriter& writer) const;
 
   TInstanceCollection& instances_;
   TUserInfoHandler& users_;
