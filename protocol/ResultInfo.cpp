@@ -53,7 +53,20 @@ std::atomic<int>& ProcessCompressLevel() {
   return level;
 }
 
+std::atomic<size_t>& ProcessSegmentSize() {
+  static std::atomic<size_t> size{SegmentedDeflater::kDefaultSegmentSize};
+  return size;
+}
+
 }  // namespace
+
+void TResultInfo::SetSegmentSize(size_t bytes) {
+  ProcessSegmentSize().store(bytes > 0 ? bytes : 1, std::memory_order_relaxed);
+}
+
+size_t TResultInfo::SegmentSize() {
+  return ProcessSegmentSize().load(std::memory_order_relaxed);
+}
 
 void TResultInfo::SetCompressLevel(CompressLevel level) {
   ProcessCompressLevel().store(level.Level(), std::memory_order_relaxed);
@@ -72,13 +85,13 @@ TResultInfo::Segments& TResultInfo::Segments::operator=(Segments&&) noexcept = d
 void TResultInfo::RowsWritten(size_t rowsStart) {
   auto& deflater = segments_.deflater;
   const size_t from = deflater ? kGap : rowsStart;
-  if (lines_.size() - from < SegmentedDeflater::kDefaultSegmentSize) return;
+  if (lines_.size() - from < (deflater ? deflater->SegmentSize() : SegmentSize())) return;
   if (!deflater) {
-    deflater = std::make_unique<SegmentedDeflater>(GetCompressLevel());
+    deflater = std::make_unique<SegmentedDeflater>(GetCompressLevel(), SegmentSize());
     frontLines_.assign(lines_, kGap, rowsStart - kGap);
   }
   std::string next = deflater->SpareBuffer();
-  next.reserve(SegmentedDeflater::kDefaultSegmentSize + (size_t{64} << 10));
+  next.reserve(kGap + deflater->SegmentSize() + (size_t{64} << 10));
   next.assign(kGap, ' ');
   deflater->Add(std::move(lines_), from);
   lines_ = std::move(next);

@@ -105,6 +105,10 @@ class TResultInfo {
   // How the bodies of every package of the process are compressed (auto at first).
   static void SetCompressLevel(CompressLevel level);
   static CompressLevel GetCompressLevel();
+  // Text per segment of the rows of a large recordset (SegmentedDeflater's
+  // default at first); a recordset below one segment is built whole.
+  static void SetSegmentSize(size_t bytes);
+  static size_t SegmentSize();
 
   // "YYYY-MM-DD HH:MM:SS", local time.
   static std::string CurrentSysTime();
