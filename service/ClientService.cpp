@@ -78,9 +78,10 @@ void TClientService::Execute() {
 bool TClientService::WaitForClient() {
   std::unique_lock lock(token_.Lock());
   wake_.wait(lock, [this] { return Stopping() || slot_.socket != nullptr; });
-  if (Stopping()) return false;
+  // A client given to the slot just as the service stops is held all the same, so
+  // that leaving lets it go and gives back its busy count (the stop waits for it).
   socket_ = slot_.socket.get();
-  return true;
+  return !Stopping();
 }
 
 void TClientService::BeginConnection() {
