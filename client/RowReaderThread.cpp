@@ -7,10 +7,16 @@ namespace {
 
 // Pieces are up to a few hundred KiB of text: a few MiB in the queue at most.
 constexpr size_t kQueuedPieces = 8;
+// The second thread starts once this much text has come: for a small answer
+// starting it costs more than it saves (tens of microseconds a query).
+constexpr size_t kThreadFrom = size_t{1} << 20;
 
 }  // namespace
 
-RowReaderThread::RowReaderThread(RowStreamReader& stream) : stream_(stream) {
+RowReaderThread::RowReaderThread(RowStreamReader& stream) : stream_(stream) {}
+
+void RowReaderThread::StartThread() {
+  threadTried_ = true;
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -40,6 +46,8 @@ bool RowReaderThread::Read(std::string_view text) {
 }
 
 void RowReaderThread::Feed(std::string_view text) {
+  fed_ += text.size();
+  if (!threadTried_ && fed_ > kThreadFrom) StartThread();
   if (!thread_.joinable()) {
     Read(text);
     return;

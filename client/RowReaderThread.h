@@ -3,8 +3,8 @@
 // receives and inflates the text: on two cores the row reading (and what the
 // row sink does) runs beside the inflating instead of after it. The pieces of
 // text pass through a short queue, so memory stays bounded when one side is
-// slower. Without a second thread (none could be started) the rows are read on
-// the caller's thread.
+// slower. The rows of a small answer, and those of any answer while no second
+// thread could be started, are read on the caller's thread.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -32,6 +32,7 @@ class RowReaderThread {
   bool Finish();
 
  private:
+  void StartThread();
   void Run();
   // Feeds one piece to the reader on the calling thread; false once it failed.
   bool Read(std::string_view text);
@@ -46,6 +47,8 @@ class RowReaderThread {
   bool ended_ = false;     // no more text will come
   bool complete_ = false;  // and it came whole: finish the reading
   bool failed_ = false;
+  size_t fed_ = 0;
+  bool threadTried_ = false;
   std::thread thread_;
 };
 

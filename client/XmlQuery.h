@@ -37,9 +37,10 @@ class TXmlQuery {
   // SELECT: 0 and ResultSet() filled, or a code.
   int Select(std::string_view sql);
   // SELECT with the rows read while the answer arrives: each batch of rows goes to
-  // rows as soon as it is read, and nothing is kept. rows is called on a thread of
-  // the call's own (RowReaderThread), never after the call has returned. 0 or a
-  // code as Select gives (-3 when reading the rows or rows itself failed).
+  // rows as soon as it is read, and nothing is kept. For a large answer rows is
+  // called on a thread of the call's own (RowReaderThread), never after the call
+  // has returned. 0 or a code as Select gives (-3 when reading the rows or rows
+  // itself failed).
   // The answer's sum is checked only at its end: a caller shows nothing of the rows
   // unless 0 comes back.
   int SelectRows(std::string_view sql, const RowStreamReader::BatchSink& rows);
