@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "common/ObjectPool.h"
+#include "protocol/SegmentedDeflater.h"
 
 namespace scr {
 namespace {
@@ -310,6 +311,16 @@ std::string ZlibCompress(std::string_view data, CompressLevel setting) {
   if (coding.level > 0 && !coding.huffmanOnly && data.size() <= kSmallInput &&
       CompressSmall(data, coding.level, out))
     return out;
+  if (setting.IsAuto() && coding.level == kAutoLevel && !coding.huffmanOnly &&
+      data.size() >= kParallelInput) {
+    // Auto's level with ISA-L, the fastest deflate at that level, on two cores: the
+    // first half on the segmented compressor's helper thread, the rest here.
+    SegmentedDeflater deflater(setting, data.size());
+    const size_t half = data.size() / 2;
+    deflater.Add(std::string(data.substr(0, half)));
+    out = deflater.Finish({}, data.substr(half));
+    if (!out.empty()) return out;
+  }
   if (coding.level > 0 && data.size() >= kParallelInput &&
       std::thread::hardware_concurrency() > 1 &&
       CompressInParallel(data, coding.level, coding.huffmanOnly, out)) {
