@@ -117,8 +117,12 @@ void SegmentedDeflater::Compress(Part& part, Stream& stream) {
   const std::string_view text = std::string_view(part.text).substr(part.from);
   part.length = text.size();
   part.adler = libdeflate_adler32(1, text.data(), text.size());
-  part.ok = stream.Deflate(text, false, part.out);
-  Recycle(std::move(part.text));
+  try {
+    part.ok = stream.Deflate(text, false, part.out);
+    Recycle(std::move(part.text));
+  } catch (...) {
+    part.ok = false;  // no memory: the body fails as a whole (nothing crosses the thread)
+  }
   part.text = std::string();
 }
 
@@ -137,7 +141,12 @@ std::string SegmentedDeflater::SpareBuffer() {
 }
 
 void SegmentedDeflater::Work() {
-  Stream stream(coding_, fast_);
+  std::unique_ptr<Stream> stream;
+  try {
+    stream = std::make_unique<Stream>(coding_, fast_);
+  } catch (...) {
+    return;  // the writer compresses what waits, as when the helper is behind
+  }
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
@@ -146,7 +155,7 @@ void SegmentedDeflater::Work() {
     waiting_.pop_front();
     ++busy_;
     lock.unlock();
-    Compress(*part, stream);
+    Compress(*part, *stream);
     lock.lock();
     --busy_;
     idle_.notify_all();

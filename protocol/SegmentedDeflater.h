@@ -80,9 +80,10 @@ class SegmentedDeflater {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::unique_ptr<Part>> parts_;  // in text order; guarded while the helper runs
-  std::deque<Part*> waiting_;                // guarded by mutex_
-  size_t busy_ = 0;                          // parts being compressed, guarded by mutex_
+  // In text order; only the writer's thread touches it (the helper gets waiting_).
+  std::deque<std::unique_ptr<Part>> parts_;
+  std::deque<Part*> waiting_;  // guarded by mutex_
+  size_t busy_ = 0;            // parts being compressed, guarded by mutex_
   std::condition_variable idle_;
   std::vector<std::string> spares_;  // guarded by mutex_
   bool stop_ = false;

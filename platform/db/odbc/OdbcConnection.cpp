@@ -533,7 +533,10 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
   const RunningGuard* running = nullptr;
   auto failFrom = [&](SQLSMALLINT type, SQLHANDLE handle) {
     Diagnostic d = ReadDiagnostic(type, handle);
-    if (h_->timedOut || d.state == "HYT00" || d.state == "HYT01") {
+    // The PostgreSQL driver has the server time the statement out, which may come
+    // before the watchdog.
+    const bool serverTimedOut = d.message.find("statement timeout") != std::string::npos;
+    if (h_->timedOut || d.state == "HYT00" || d.state == "HYT01" || serverTimedOut) {
       d.message = "the statement exceeded the command time-out of " +
                   std::to_string(CommandTimeout()) + " seconds";
       d.state = "HYT00";
