@@ -151,6 +151,7 @@ void DatasetWriter::PutBytes(std::string_view bytes) {
       Fail("cannot write " + file_.string() + ": " + std::strerror(errno));
       return;
     }
+    if (tee_) tee_(bytes);
     written_ += bytes.size();
     return;
   }
@@ -162,6 +163,7 @@ bool DatasetWriter::Flush() {
   if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
     return Fail("cannot write " + file_.string() + ": " + std::strerror(errno));
   }
+  if (tee_) tee_(buffer_);
   written_ += buffer_.size();
   buffer_.clear();
   return true;

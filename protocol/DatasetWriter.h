@@ -19,6 +19,7 @@
 // Nothing throws; a failed step makes every later one fail and Error() says why.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ class DatasetWriter {
   // Ends the open lists, writes the table description and closes the file.
   bool Finish();
 
+  // Called with the bytes of the file as they go into it, in file order, from the
+  // header on (whose schema offset is still zero: Finish writes it in place last).
+  using Tee = std::function<void(std::string_view)>;
+  void SetTee(Tee tee) { tee_ = std::move(tee); }
+
   // Bytes written so far (the file's size after Finish).
   uint64_t BytesWritten() const { return written_ + buffer_.size(); }
   const std::string& Error() const { return error_; }
@@ -106,6 +112,7 @@ class DatasetWriter {
   uint64_t written_ = 0;
   bool open_ = false;
   bool finished_ = false;
+  Tee tee_;
   std::string error_;
   std::string cellStates_;
   std::string packed_;

@@ -151,6 +151,12 @@ std::string TResultInfo::TakeBody() {
   return body;
 }
 
+void TResultInfo::AdoptBody(std::string body) {
+  body_ = std::move(body);
+  lines_.clear();
+  built_ = true;
+}
+
 // The lines before the recordset lines; the first line's indent is already trimmed.
 std::string TResultInfo::Head(bool full, std::string_view sysTime) const {
   std::string out;

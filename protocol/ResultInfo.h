@@ -101,6 +101,8 @@ class TResultInfo {
   const std::string& Body() const { return body_; }
   // Hands the body over (to the sender) and clears it here; the built flag stays.
   std::string TakeBody();
+  // A body built elsewhere (by a chunk builder's thread) stands as this package's.
+  void AdoptBody(std::string body);
 
   // How the bodies of every package of the process are compressed (auto at first).
   static void SetCompressLevel(CompressLevel level);

@@ -103,4 +103,18 @@ bool ChunkedFile::ReadNextHex(std::string& hex, std::string* error) {
   return true;
 }
 
+bool ChunkedFile::SkipChunk(std::string* error) {
+  if (!IsOpen() || chunksSent_ >= fullChunks_) {
+    SetError(error, "no whole chunk left");
+    return false;
+  }
+  if (::lseek(fd_, static_cast<off_t>(kChunkSize), SEEK_CUR) < 0) {
+    SetError(error, "cannot position " + file_.string() + ": " + std::strerror(errno));
+    Close();
+    return false;
+  }
+  ++chunksSent_;
+  return true;
+}
+
 }  // namespace scr

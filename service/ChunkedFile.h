@@ -34,6 +34,10 @@ class ChunkedFile {
   // read appends nothing and ends the series, so that a broken file cannot keep
   // the worker sending.
   bool ReadNextHex(std::string& hex, std::string* error = nullptr);
+  // Passes over the next whole chunk, whose package was built from the bytes as
+  // they were written; false (the series ends) when there is none or the file
+  // cannot be positioned.
+  bool SkipChunk(std::string* error = nullptr);
 
   uint64_t Size() const { return size_; }
   uint64_t FullChunks() const { return fullChunks_; }

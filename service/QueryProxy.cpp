@@ -101,7 +101,7 @@ void TQueryProxy::SetStatus(std::shared_ptr<TBroadMessage> message, std::string 
 
 void TQueryProxy::Reset() {
   query_.Clear();
-  chunks_.Close();
+  EndChunks();
   upload_.Discard();
   chosenTree_ = nullptr;
   schemeTrees_.reset();
@@ -400,7 +400,7 @@ bool TQueryProxy::ConnectDatabase(const std::string& database, const std::string
 
 void TQueryProxy::DropUnfinished() {
   upload_.Discard();
-  chunks_.Close();
+  EndChunks();
 }
 
 void TQueryProxy::CancelRunning() {

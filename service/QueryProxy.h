@@ -17,6 +17,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbResultSet.h"
 #include "protocol/Operation.h"
+#include "service/ChunkPrebuilder.h"
 #include "service/ChunkedFile.h"
 #include "service/UploadState.h"
 
@@ -198,6 +199,8 @@ class TQueryProxy {
   // The first answer of a packaged result: success with the package's size, or the
   // save failure; the recordset head with the row count.
   void AnswerPackaged(TResultInfo& result, int64_t rowCount, bool saved);
+  // Ends the series of follow-ups, if any, with what was built for it.
+  void EndChunks();
   bool StartChunks(const std::filesystem::path& file, std::string& error);
   // Reconnects when needed; false (logged) when the database stays away.
   bool EnsureConnected();
@@ -230,6 +233,8 @@ class TQueryProxy {
 
   std::filesystem::path tempFolder_;
   ChunkedFile chunks_;
+  // Follow-ups of the running SELECT_PACKAGE built while its file was written.
+  std::unique_ptr<ChunkPrebuilder> prebuilt_;
   UploadState upload_;
   std::unique_ptr<TPrdCollection> schemeTrees_;
   TSeaPrd* chosenTree_ = nullptr;

@@ -285,7 +285,7 @@ bool TQueryProxy::FileDocumentUpload(int mode, const fs::path& upload, const std
 
 void TQueryProxy::BeginDownload(const TRequest& request, TResultInfo& result) {
   // A failed download must not leave an earlier series to be sent after it.
-  chunks_.Close();
+  EndChunks();
   Fail(result, kErrorFailed, false);
   fs::path file;
   std::string docId;

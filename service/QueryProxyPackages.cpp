@@ -3,8 +3,11 @@
 // packages that carry the file in chunks.
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "common/Hex.h"
 #include "common/Log.h"
 #include "platform/db/DbConnection.h"
 #include "protocol/DatasetWriter.h"
@@ -41,6 +44,16 @@ std::string FileNamePart(std::string name) {
   return name;
 }
 
+// The follow-up of a packaged answer that carries one chunk of its file.
+std::string ChunkBody(const std::string& verifyCode, std::string_view bytes) {
+  TResultInfo chunk;
+  chunk.verifyCode = verifyCode;
+  chunk.resultCode = kSuccess;
+  AppendHex(chunk.recordData, bytes);
+  chunk.BuildChunk();
+  return chunk.TakeBody();
+}
+
 void RemoveFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
@@ -71,7 +84,7 @@ bool TQueryProxy::StartChunks(const std::filesystem::path& file, std::string& er
 bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
   bool saved = false;
   try {
-    chunks_.Close();
+    EndChunks();
     const std::filesystem::path file = PackageFilePath();
     RemoveFile(file);
     std::string error;
@@ -93,11 +106,22 @@ bool TQueryProxy::SaveSchemePackage(TSeaPrd& tree) {
 // rest of the rows is still read, only counted. When the query has run, the
 // connection is opened again.
 void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
-  chunks_.Close();
+  EndChunks();
   const std::filesystem::path file = PackageFilePath();
   RemoveFile(file);
   DatasetWriter writer;  // removes its file unless finished
   writer.AddTable(kPackageTable);
+  // At most 16 follow-ups (8 MiB of the file) wait here built; the rest are built
+  // from the file when their turn comes.
+  constexpr size_t kPrebuiltChunks = 16;
+  prebuilt_ =
+      std::make_unique<ChunkPrebuilder>(ChunkedFile::kChunkSize, kPrebuiltChunks,
+                                        [verifyCode = request.verifyCode](std::string_view bytes) {
+                                          return ChunkBody(verifyCode, bytes);
+                                        });
+  writer.SetTee([this](std::string_view bytes) {
+    if (prebuilt_) prebuilt_->Append(bytes);
+  });
   bool open = false;
   bool writing = true;
   int64_t rows = 0;
@@ -118,6 +142,7 @@ void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
     LogStatementError(StatementAt(request, 0), e.what());
   }
   if (code != kOpenOk) {
+    EndChunks();
     RemoveFile(file);
     Fail(result, kErrorFailed, true);
     return;
@@ -126,6 +151,7 @@ void TQueryProxy::SelectPackage(const TRequest& request, TResultInfo& result) {
   std::string error;
   const bool saved = writing && writer.Finish() && StartChunks(file, error);
   if (!saved) {
+    EndChunks();
     WriteLog("保存内存集时出现错误: " + (error.empty() ? writer.Error() : error));
     RemoveFile(file);  // a partial file, a full disk's
   }
@@ -178,7 +204,7 @@ bool TQueryProxy::HasMoreChunks() {
       break;
   }
   // The answer is complete (or another request came): a package file goes now.
-  chunks_.Close();
+  EndChunks();
   return false;
 }
 
@@ -187,6 +213,16 @@ std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
   result->verifyCode = lastRequest_.verifyCode;
   result->resultCode = kFail;
   result->errorCode = kErrorChunk;
+  if (prebuilt_ && chunks_.HasMore()) {
+    if (std::optional<std::string> body = prebuilt_->Take(chunks_.ChunksSent())) {
+      std::string error;
+      if (chunks_.SkipChunk(&error)) {
+        result->AdoptBody(std::move(*body));
+        return result;
+      }
+      WriteLog("读取数据块时出现错误: " + error);
+    }
+  }
   try {
     std::string& payload =
         lastRequest_.operation == kOpFileLoadBegin ? result->fileData : result->recordData;
@@ -199,14 +235,19 @@ std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
     }
   } catch (const std::exception&) {
     // The FAIL / -1 package goes out; the series has ended.
-    chunks_.Close();
+    EndChunks();
   }
   result->BuildChunk();
   return result;
 }
 
-void TQueryProxy::AbandonChunks() {
+void TQueryProxy::EndChunks() {
+  prebuilt_.reset();
   chunks_.Close();
+}
+
+void TQueryProxy::AbandonChunks() {
+  EndChunks();
 }
 
 }  // namespace scr

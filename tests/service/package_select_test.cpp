@@ -183,6 +183,33 @@ TEST_P(PackageSelectTest, AnotherRequestEndsAnUnfinishedSeriesAndRemovesItsFile)
   EXPECT_FALSE(fs::exists(PackageFile()));
 }
 
+// The follow-ups after the first are built while the file is written; together
+// they still carry the file exactly, and another request still ends the series.
+TEST_P(PackageSelectTest, FollowUpsBuiltWhileTheFileIsWrittenCarryItExactly) {
+  FillWide(2500, 1000);  // about 2.5 MB: the first chunk, three built early, the rest
+  const Response first = fx_.Send("SELECT_PACKAGE", "select * from {T}wide order by id");
+  ASSERT_EQ(first.resultCode, "SUCCESS") << first.errorInfo;
+  const std::vector<FollowUp> followUps = CollectFollowUps(fx_.Executor());
+  ASSERT_EQ(followUps.size(), 5u);
+  for (const FollowUp& f : followUps) {
+    EXPECT_EQ(f.response.resultCode, "SUCCESS");
+    EXPECT_EQ(f.response.verifyCode, first.verifyCode);
+  }
+  const std::string bytes = JoinPayloads(followUps);
+  EXPECT_EQ(std::to_string(bytes.size()), AttributeOf(first.text, "recordinfo", "recorddatasize"));
+  const DatasetContent file = ReadDataset(bytes);
+  ASSERT_TRUE(file.ok) << file.error;
+  ASSERT_EQ(file.rows.size(), 2500u);
+  EXPECT_EQ(file.rows[1234].values[1].value_or(""), std::string(1000, char('a' + 1234 % 26)));
+
+  ASSERT_EQ(fx_.Send("SELECT_PACKAGE", "select * from {T}wide").resultCode, "SUCCESS");
+  fx_.Executor().NextChunk();
+  fx_.Executor().NextChunk();
+  EXPECT_EQ(fx_.Send("SELECT", "select id from {T}every").recordCount, 3);
+  EXPECT_FALSE(fx_.Executor().HasMoreChunks());
+  EXPECT_FALSE(fs::exists(PackageFile()));
+}
+
 TEST_P(PackageSelectTest, AFileThatBreaksOffEndsTheSeriesWithFailMinusOne) {
   FillWide(700, 1000);
   ASSERT_EQ(fx_.Send("SELECT_PACKAGE", "select * from {T}wide").resultCode, "SUCCESS");
