@@ -33,7 +33,9 @@ TEST(ChunkPrebuilder, BuildsTheWholeChunksAfterTheFirstFromTheirBytes) {
       const std::optional<std::string> body = builder.Take(k);
       const bool built = k > 0 && (k + 1) * chunk <= c.fileSize;
       ASSERT_EQ(body.has_value(), built) << k;
-      if (built) EXPECT_EQ(*body, "<" + file.substr(k * chunk, chunk) + ">");
+      if (built) {
+        EXPECT_EQ(*body, "<" + file.substr(k * chunk, chunk) + ">");
+      }
       EXPECT_FALSE(builder.Take(k).has_value()) << "handed out twice: " << k;
     }
   }
