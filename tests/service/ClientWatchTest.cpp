@@ -64,7 +64,9 @@ TEST(ClientWatch, EndedWatchIsNotCalledAndItsSocketMayBeClosed) {
   TClientWatch::Scope keepsThreadBusy(busy.fds[0], [] {});
   SocketPair pair;
   std::atomic<int> calls{0};
-  { TClientWatch::Scope watch(pair.fds[0], [&calls] { ++calls; }); }
+  {
+    TClientWatch::Scope watch(pair.fds[0], [&calls] { ++calls; });
+  }
   pair.CloseClientSide();
   pair.CloseServerSide();
   std::this_thread::sleep_for(300ms);
