@@ -139,7 +139,8 @@ bool CompressSmall(std::string_view data, int level, std::string& out) {
   return true;
 }
 
-// Large bodies are compressed on two cores: zlib compresses the first part on a
+// Large bodies at a fixed level or with Huffman coding alone (auto's level goes to
+// ISA-L, see ZlibCompress) are compressed on two cores: zlib compresses the first part on a
 // thread of its own as raw deflate ending with a sync flush (byte-aligned, not the
 // last block), while the calling thread compresses the rest as the final blocks.
 // The parts follow each other in one zlib stream whose Adler-32 is combined from

@@ -5,7 +5,8 @@
 // quarter of the time). Whole buffers are
 // compressed with libdeflate, which is faster than zlib at the same level (buffers
 // of a few KiB with a reused zlib stream, which starts faster; buffers of a MiB
-// and more on two cores, see ZlibCodec.cpp); a body
+// and more on two cores: at auto's level with ISA-L through SegmentedDeflater, at
+// other levels as ZlibCodec.cpp says); a body
 // whose decompressed size is not known is inflated with libdeflate into a buffer
 // sized from the input and, when that is too small, streamed through zlib so that
 // memory grows with the output and stops at the limit.
