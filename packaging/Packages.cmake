@@ -70,15 +70,16 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_DEBIAN_MANAGER_PACKAGE_NAME scrivane-manager)
 set(CPACK_DEBIAN_MANAGER_PACKAGE_SECTION admin)
-# The window programs need a platform plugin, and a CJK font for their Chinese texts.
-set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server, qt6-qpa-plugins")
+# The window programs need a platform plugin, Qt's own Chinese texts (standard buttons,
+# file dialogs) and a CJK font for their Chinese texts.
+set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_MANAGER_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
 set(CPACK_COMPONENT_MANAGER_DESCRIPTION
     "administrator's program of the Scrivane data service\nscrivanemgr starts and stops the service and edits its parameters,\ndatabase instances, user accounts and query schemes.")
 
 set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME scrivane-studio)
 set(CPACK_DEBIAN_STUDIO_PACKAGE_SECTION database)
-set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
 set(CPACK_COMPONENT_STUDIO_DESCRIPTION
     "workbench for Scrivane data services\nqbstudio connects to data services, runs SQL in query windows, exports\nresults, keeps bookmarks, uploads and downloads archived documents and\nruns reports.")
