@@ -15,6 +15,7 @@
 #include "manager/ui/FrmDocServerMgr.h"
 #include "manager/ui/QuitOnSignal.h"
 #include "platform/Registry.h"
+#include "serverconf/StatusSlotNames.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ int main(int argc, char** argv) {
           ? QDir(options.parser.value(options.root)).absolutePath().toStdString()
           : scr::ReadServicePath();
 
-  // A second manager would take the first one's console lines and remove the slots
-  // when it ends.
-  scr::TSingleInstanceLock lock;
+  // A second manager of the same service would take the first one's console lines
+  // and remove the slots when it ends.
+  scr::TSingleInstanceLock lock(scr::StatusSlotNames::ForServicePath(servicePath).Identity());
   if (!lock.TryLock()) {
     std::fprintf(stderr, "数据服务管理工具已在运行\n");
     QMessageBox::warning(nullptr, caption, QStringLiteral("数据服务管理工具已在运行"));

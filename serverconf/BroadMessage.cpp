@@ -125,12 +125,12 @@ std::string TBroadMessage::StatusLine() const {
   return StatusLineLocked();
 }
 
-void TBroadMessage::PublishFirstLine() {
+void TBroadMessage::PublishFirstLine(const StatusSlotNames& names) {
   std::string slotName;
   {
     std::lock_guard lock(StatusLock());
     if (lines_.empty()) return;
-    slotName = TBroadMessageHandler::kLineSlotPrefix + name_;
+    slotName = names.Line(name_);
   }
   // Opening a slot is a system call; it runs outside the lock. Only the publisher
   // thread touches slot_.

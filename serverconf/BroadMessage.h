@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "serverconf/SharedMemoryClient.h"
+#include "serverconf/StatusSlotNames.h"
 
 namespace scr {
 
@@ -50,9 +51,9 @@ class TBroadMessage {
   std::string StatusLine() const;
 
   // Publisher step: when the line queue is not empty, opens this message's slot
-  // ("__Orva_Scrivane_" + name) and moves the first line into it when the slot is
-  // free. Without a slot the line is dropped.
-  void PublishFirstLine();
+  // (names.Line(name)) and moves the first line into it when the slot is free.
+  // Without a slot the line is dropped.
+  void PublishFirstLine(const StatusSlotNames& names);
 
  private:
   friend class TBroadMessageHandler;

@@ -11,6 +11,7 @@
 
 #include "serverconf/BroadMessage.h"
 #include "serverconf/SharedMemoryClient.h"
+#include "serverconf/StatusSlotNames.h"
 
 namespace scr {
 
@@ -31,6 +32,10 @@ class TBroadMessageHandler {
   // The process-wide registry, created on first use.
   static TBroadMessageHandler& Global();
 
+  // The slots this registry publishes into (the bare names until set).
+  void SetSlotNames(StatusSlotNames names);
+  StatusSlotNames SlotNames() const;
+
   // Appends the message under name; the message's owner becomes this registry.
   void RegisterMessage(const std::string& name, std::shared_ptr<TBroadMessage> message);
   // The first message registered under name, or null.
@@ -39,11 +44,15 @@ class TBroadMessageHandler {
 
   // Moves at most one queued line per registry entry into its slot.
   void PublishLines();
-  // Writes the status rows of the next window of at most 80 entries into the status
-  // slot when it is free; the window advances whether or not the text was written.
+  // Writes the status rows of the next window into the status slot when it is
+  // free; the window advances whether or not the text was written. A window holds
+  // at most 80 entries and only whole rows: it ends before the first row that
+  // would not fit into the slot, and the next window starts with that row. A row
+  // too long for a slot of its own is passed over.
   void PublishStatus();
-  // The window of the last status publication (first and last entry index, the
-  // last one as chosen, possibly beyond the end); -1, -1 before the first.
+  // The window of the last status publication (first and last entry index; the
+  // last one is first + 79 when every row fit, possibly beyond the end); -1, -1
+  // before the first.
   std::pair<int, int> LastWindow() const;
 
  private:
@@ -52,6 +61,7 @@ class TBroadMessageHandler {
 
   mutable std::mutex mutex_;  // the registry lock
   std::vector<Entry> entries_;
+  StatusSlotNames slotNames_;
   TSharedMemoryClient statusSlot_;  // used by the publisher thread only
   int windowFirst_ = -1;
   int windowLast_ = -1;

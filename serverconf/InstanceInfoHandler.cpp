@@ -1,7 +1,6 @@
 #include "serverconf/InstanceInfoHandler.h"
 
 #include "common/StringUtil.h"
-#include "serverconf/BroadMessageHandler.h"
 
 namespace scr {
 
@@ -30,8 +29,8 @@ TInstanceInfoHandler& TInstanceInfoHandler::Global() {
   return handler;
 }
 
-void TInstanceInfoHandler::Open() {
-  slot_.OpenOrCreate(TBroadMessageHandler::kStatusSlotName);
+void TInstanceInfoHandler::Open(const std::string& slotName) {
+  slot_.OpenOrCreate(slotName);
 }
 
 bool TInstanceInfoHandler::RefreshRows() {

@@ -17,8 +17,9 @@ class TInstanceInfoHandler {
   // The process-wide handler, created on first use.
   static TInstanceInfoHandler& Global();
 
-  // Creates (or opens) the status slot; throws as TSharedMemoryServer does.
-  void Open();
+  // Creates (or opens) the status slot of that name; throws as
+  // TSharedMemoryServer does.
+  void Open(const std::string& slotName);
   void Close() { slot_.Release(); }
   bool ShareWith(const ServiceAccount& account) { return slot_.ShareWith(account); }
 

@@ -66,6 +66,7 @@ void TScrivaneService::ServiceCreate() {
   TUserInfoHandler::Global().Load(folders_.users);
 
   auto& handler = TBroadMessageHandler::Global();
+  handler.SetSlotNames(StatusSlotNames::ForServicePath(servicePath_));
   mainMessage_ = std::make_shared<TBroadMessage>(TBroadMessageHandler::kMainMessageName);
   handler.RegisterMessage(TBroadMessageHandler::kMainMessageName, mainMessage_);
   Post("获取服务配置参数...");

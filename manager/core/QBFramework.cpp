@@ -10,7 +10,6 @@
 #include "manager/core/ServiceCtrl.h"
 #include "manager/core/WorkerTableModel.h"
 #include "platform/ServiceAccount.h"
-#include "serverconf/BroadMessageHandler.h"
 #include "serverconf/ConfFile.h"
 #include "serverconf/RegRecord.h"
 
@@ -34,9 +33,10 @@ TQBFramework::TQBFramework(const std::string& servicePath, std::unique_ptr<TServ
       ctrl_(std::move(ctrl)),
       view_(view),
       programFolder_(std::move(programFolder)),
-      timings_(timings) {
-  consoleSlot_.OpenOrCreate(TBroadMessageHandler::kMainSlotName);
-  workerRows_.Open();
+      timings_(timings),
+      slotNames_(StatusSlotNames::ForServicePath(servicePath)) {
+  consoleSlot_.OpenOrCreate(slotNames_.Console());
+  workerRows_.Open(slotNames_.Status());
   // Run by root, the manager makes the slots for a service that runs as the
   // installation's account.
   if (const auto account = ServiceAccount::Of(folders_.root)) {

@@ -20,6 +20,7 @@
 #include "serverconf/InstanceInfoHandler.h"
 #include "serverconf/ServerFolders.h"
 #include "serverconf/SharedMemoryServer.h"
+#include "serverconf/StatusSlotNames.h"
 #include "serverconf/UserInfoHandler.h"
 
 namespace scr {
@@ -48,7 +49,8 @@ class TQBFramework : public QObject {
  public:
   static constexpr const char* kHelpFile = "qbsystem.pdf";
 
-  // Opens the two status slots at once, so the lines of a start already arrive
+  // Opens the two status slots of the service of servicePath at once, so the lines
+  // of a start already arrive
   // (throws std::runtime_error as TSharedMemoryServer::OpenOrCreate does), and
   // loads the accounts. Nothing runs before Start.
   TQBFramework(const std::string& servicePath, std::unique_ptr<TServiceCtrl> ctrl, TMgrView& view,
@@ -79,6 +81,7 @@ class TQBFramework : public QObject {
   TInstanceCollection& Instances() { return instances_; }
   TUserInfoCollection& Users() { return users_.Users(); }
   const ServerFolders& Folders() const { return folders_; }
+  const StatusSlotNames& SlotNames() const { return slotNames_; }
   const TConsoleLog& Console() const { return console_; }
   void ClearConsole() { console_.Clear(); }
   TWorkerTableModel& WorkerTable() { return *workerTable_; }
@@ -126,6 +129,7 @@ class TQBFramework : public QObject {
   TMgrView& view_;
   std::filesystem::path programFolder_;
   FrameworkTimings timings_;
+  StatusSlotNames slotNames_;
 
   TInstanceCollection instances_;
   TUserInfoHandler users_;

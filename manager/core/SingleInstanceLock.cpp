@@ -15,13 +15,13 @@ TSingleInstanceLock::~TSingleInstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string TSingleInstanceLock::LockFile() {
+std::string TSingleInstanceLock::LockFile() const {
   const char* prefix = std::getenv(SharedMemory::kPrefixVariable);
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", ignored)
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path(ignored);
-  return (folder / (std::string(prefix ? prefix : "") + "scrivanemgr.lock")).string();
+  return (folder / (std::string(prefix ? prefix : "") + identity_ + "scrivanemgr.lock")).string();
 }
 
 bool TSingleInstanceLock::TryLock() {

@@ -45,21 +45,24 @@ std::string ServiceTree::ReadGb(const fs::path& file) {
   return Gb18030ToUtf8(ReadBytes(file));
 }
 
+std::string ServiceTree::InstanceXml(const std::string& name, const std::string& database) {
+  return "<instance instancename=\"" + name +
+         "\"  note=\"\" securitylevel=\"0\" wantverify=\"false\" realsync=\"false\" "
+         "datasetfile=\"" +
+         name +
+         "_sln.xml\">\n"
+         "  <database dbtype=\"8\"  dbserver=\"\" dbname=\"" +
+         database +
+         "\" dbuser=\"\" dbpassword=\"\" trantimeout=\"0\">\n"
+         "  </database>\n"
+         "  <filestore storepath=\"\"  autcreatefolder=\"false\" createfoldbyuser=\"false\" "
+         "defaultpath=\"\" storemode=\"0\">\n"
+         "  </filestore>\n"
+         "</instance>";
+}
+
 void ServiceTree::WriteInstance(const std::string& name, const std::string& database) const {
-  WriteGb(Instances() / (name + ".xml"),
-          "<instance instancename=\"" + name +
-              "\"  note=\"\" securitylevel=\"0\" wantverify=\"false\" realsync=\"false\" "
-              "datasetfile=\"" +
-              name +
-              "_sln.xml\">\n"
-              "  <database dbtype=\"8\"  dbserver=\"\" dbname=\"" +
-              database +
-              "\" dbuser=\"\" dbpassword=\"\" trantimeout=\"0\">\n"
-              "  </database>\n"
-              "  <filestore storepath=\"\"  autcreatefolder=\"false\" createfoldbyuser=\"false\" "
-              "defaultpath=\"\" storemode=\"0\">\n"
-              "  </filestore>\n"
-              "</instance>");
+  WriteGb(Instances() / (name + ".xml"), InstanceXml(name, database));
 }
 
 namespace {

@@ -41,6 +41,8 @@ class ServiceTree {
   static std::string ReadBytes(const fs::path& file);
   // An instance file of kind 8 for a database file.
   void WriteInstance(const std::string& name, const std::string& database = "db.sqlite") const;
+  // The file of a SQLite instance (kind 8) of that name and database file.
+  static std::string InstanceXml(const std::string& name, const std::string& database);
 
  private:
   fs::path root_;

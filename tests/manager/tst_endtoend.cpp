@@ -54,6 +54,31 @@ QList<Row> Rows(TQBFramework& f) {
   return rows;
 }
 
+// A SQLite instance of the staged service, listed in instance.ini.
+bool AddSqliteInstance(const StagedService& service, const std::string& name) {
+  const fs::path instances = service.Root() / "instances";
+  DbConnectionInfo info;
+  info.backend = DbBackend::kSqlite;
+  info.path = (instances / (name + ".db")).string();
+  info.createIfMissing = true;
+  auto db = DbConnection::Open(info);
+  if (!db->IsConnected() || !db->Execute("create table t (id integer)")) return false;
+  ServiceTree::WriteGb(instances / (name + ".xml"), ServiceTree::InstanceXml(name, name + ".db"));
+  ServiceTree::WriteGb(instances / "instance.ini", name + ".xml");
+  return true;
+}
+
+// A qbsql client held open on its standard input: the opening of the instance is
+// its last request until the input closes.
+std::unique_ptr<QProcess> HeldClient(const StagedService& service, const QString& instance) {
+  auto client = std::make_unique<QProcess>();
+  client->start(Qbsql(),
+                {"-h", "127.0.0.1", "-p", QString::number(service.Port()), "-i", instance, "-q"});
+  client->waitForStarted();
+  client->write("select count(*) from t;\n");
+  return client;
+}
+
 int CountRows(TQBFramework& f, const QString& state) {
   int count = 0;
   for (const Row& row : Rows(f)) count += row.state == state;
@@ -66,30 +91,14 @@ class EndToEndTest : public QObject {
   Q_OBJECT
  private slots:
   void startWatchStopAndConfigure();
+  void twoServicesOnOneMachineKeepApart();
 };
 
 void EndToEndTest::startWatchStopAndConfigure() {
   StagedService service;
   service.WriteConf();
   const fs::path instances = service.Root() / "instances";
-  {
-    DbConnectionInfo info;
-    info.backend = DbBackend::kSqlite;
-    info.path = (instances / "demo.db").string();
-    info.createIfMissing = true;
-    auto db = DbConnection::Open(info);
-    QVERIFY(db->IsConnected());
-    QVERIFY(db->Execute("create table t (id integer)"));
-  }
-  ServiceTree::WriteGb(
-      instances / "demo.xml",
-      "<instance instancename=\"demo\"  note=\"\" securitylevel=\"0\" wantverify=\"false\" "
-      "realsync=\"false\" datasetfile=\"demo_sln.xml\">\n"
-      "  <database dbtype=\"8\"  dbserver=\"\" dbname=\"demo.db\" dbuser=\"\" dbpassword=\"\" "
-      "trantimeout=\"0\">\n  </database>\n"
-      "  <filestore storepath=\"\"  autcreatefolder=\"true\" createfoldbyuser=\"false\" "
-      "defaultpath=\"\" storemode=\"0\">\n  </filestore>\n</instance>");
-  ServiceTree::WriteGb(instances / "instance.ini", "demo.xml");
+  QVERIFY(AddSqliteInstance(service, "demo"));
 
   ScriptedView view;
   TQBFramework f(service.Bin().string(), std::make_unique<TServiceCtrl>(service.Bin()), view,
@@ -109,16 +118,8 @@ void EndToEndTest::startWatchStopAndConfigure() {
   // Clients held open on their standard input show as running rows with their
   // instance (qbsql reading a pipe sends its statements only at the end of its input,
   // so the opening is their last request).
-  const QStringList args{"-h", "127.0.0.1", "-p", QString::number(service.Port()),
-                         "-i", "demo",      "-q"};
   std::vector<std::unique_ptr<QProcess>> clients;
-  for (int i = 0; i < 3; ++i) {
-    auto client = std::make_unique<QProcess>();
-    client->start(Qbsql(), args);
-    QVERIFY(client->waitForStarted());
-    client->write("select count(*) from t;\n");
-    clients.push_back(std::move(client));
-  }
+  for (int i = 0; i < 3; ++i) clients.push_back(HeldClient(service, QStringLiteral("demo")));
   const auto runningOnDemo = [&] {
     int count = 0;
     for (const Row& row : Rows(f))
@@ -221,6 +222,63 @@ void EndToEndTest::startWatchStopAndConfigure() {
   }
   f.StopService();
   QVERIFY(finished.wait(40000));
+}
+
+// Two services on one machine, each watched by its own manager: a manager shows its
+// own service's clients and console lines only.
+void EndToEndTest::twoServicesOnOneMachineKeepApart() {
+  StagedService services[2];
+  const std::string names[2] = {"alpha", "beta"};
+  ScriptedView views[2];
+  std::unique_ptr<TQBFramework> managers[2];
+  for (int i = 0; i < 2; ++i) {
+    services[i].WriteConf();
+    QVERIFY(AddSqliteInstance(services[i], names[i]));
+    managers[i] = std::make_unique<TQBFramework>(
+        services[i].Bin().string(), std::make_unique<TServiceCtrl>(services[i].Bin()), views[i],
+        services[i].Bin(), FrameworkTimings{10, 10, 300, 50});
+    managers[i]->Start();
+  }
+  for (int i = 0; i < 2; ++i) {
+    QTRY_COMPARE(managers[i]->Instances().Count(), 1);
+    QSignalSpy finished(managers[i].get(), &TQBFramework::actionFinished);
+    managers[i]->StartService();
+    QVERIFY(finished.wait(40000));
+    QVERIFY2(managers[i]->ServiceRunning(), qPrintable(ConsoleOf(*managers[i]).join('\n')));
+  }
+  std::vector<std::unique_ptr<QProcess>> clients;
+  for (int i = 0; i < 2; ++i) {
+    for (int c = 0; c < 2; ++c)
+      clients.push_back(HeldClient(services[i], QString::fromStdString(names[i])));
+  }
+  for (int i = 0; i < 2; ++i) {
+    const QString own = QString::fromStdString(names[i]);
+    const auto runningOwn = [&] {
+      int count = 0;
+      for (const Row& row : Rows(*managers[i]))
+        count += row.state == QStringLiteral("运行") && row.instance == own;
+      return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(runningOwn() == 2, 15000);
+  }
+  // A few more publications of both services, then every row is the manager's own.
+  QTest::qWait(1000);
+  const QString started = QStringLiteral("启动服务完成.");
+  for (int i = 0; i < 2; ++i) {
+    for (const Row& row : Rows(*managers[i]))
+      QVERIFY2(row.instance.isEmpty() || row.instance == QString::fromStdString(names[i]),
+               qPrintable(row.name + " " + row.instance));
+    QCOMPARE(ConsoleOf(*managers[i]).count(started), 1);
+  }
+  for (auto& client : clients) {
+    client->closeWriteChannel();
+    QVERIFY(client->waitForFinished(10000));
+  }
+  for (int i = 0; i < 2; ++i) {
+    QSignalSpy finished(managers[i].get(), &TQBFramework::actionFinished);
+    managers[i]->StopService();
+    QVERIFY(finished.wait(40000));
+  }
 }
 
 QTEST_MAIN(EndToEndTest)

@@ -10,7 +10,6 @@
 #include "manager/core/QBFramework.h"
 #include "manager/core/ServiceCtrl.h"
 #include "manager/core/WorkerTableModel.h"
-#include "serverconf/BroadMessageHandler.h"
 #include "serverconf/SharedMemoryClient.h"
 
 using namespace scr;
@@ -56,9 +55,9 @@ struct Harness {
   }
 };
 
-void PostConsoleLine(const std::string& line) {
+void PostConsoleLine(const TQBFramework& f, const std::string& line) {
   TSharedMemoryClient client;
-  client.OpenExisting(TBroadMessageHandler::kMainSlotName);
+  client.OpenExisting(f.SlotNames().Console());
   QVERIFY(QTest::qWaitFor([&] { return client.IsFree(); }));
   client.WriteText(line);
 }
@@ -161,7 +160,7 @@ void FrameworkTest::startupWhileRunningEnablesStopAndTakesLines() {
   QVERIFY(f.IsEnabled(MgrCommand::kStopService));
   QVERIFY(!f.IsEnabled(MgrCommand::kStartService));
   QVERIFY(f.MessageTimerActive());
-  PostConsoleLine("启动服务完成.");
+  PostConsoleLine(f, "启动服务完成.");
   QTRY_COMPARE(h.Console(), QStringList{QStringLiteral("启动服务完成.")});
 }
 
@@ -173,7 +172,7 @@ void FrameworkTest::consoleStaysLiveWhileAnActionRuns() {
   f.StartService();
   // The start's own lines arrive while it runs.
   QVERIFY(f.MessageTimerActive());
-  for (int i = 0; i < 3; ++i) PostConsoleLine("line " + std::to_string(i));
+  for (int i = 0; i < 3; ++i) PostConsoleLine(f, "line " + std::to_string(i));
   QTRY_COMPARE(h.Console().size(), 3);
   QVERIFY(f.ActionBusy());
   QVERIFY(!f.IsEnabled(MgrCommand::kStartService));
@@ -410,7 +409,7 @@ void FrameworkTest::workerRowsInOrderWithStateTexts() {
   Harness h;
   TQBFramework& f = h.Started();
   TSharedMemoryClient status;
-  status.OpenExisting(TBroadMessageHandler::kStatusSlotName);
+  status.OpenExisting(f.SlotNames().Status());
   QTRY_VERIFY(status.IsFree());
   status.WriteText("[main];0;;;0;;0\r\n3;1;14:05;13:58;12;sales;300000;TLS\r\n");
   f.RefreshNow();
@@ -448,9 +447,8 @@ void FrameworkTest::slotsMadeByRootAreTheServiceAccounts() {
   constexpr uid_t kService = 65534;
   Harness h;
   QCOMPARE(::chown(h.tree.Bin().c_str(), kService, kService), 0);
-  h.Make();
-  for (const char* slot :
-       {TBroadMessageHandler::kMainSlotName, TBroadMessageHandler::kStatusSlotName}) {
+  TQBFramework& f = h.Make();
+  for (const std::string& slot : {f.SlotNames().Console(), f.SlotNames().Status()}) {
     struct stat st {};
     const std::string object = "/dev/shm" + SharedMemory::ObjectName(slot);
     QCOMPARE(::stat(object.c_str(), &st), 0);

@@ -22,7 +22,6 @@
 #include "manager/ui/SlnDialog.h"
 #include "manager/ui/TabDialog.h"
 #include "manager/ui/UserInfoDialog.h"
-#include "serverconf/BroadMessageHandler.h"
 #include "serverconf/SharedMemoryClient.h"
 
 using namespace scr;
@@ -42,7 +41,7 @@ bool Blank(const QImage& image) {
   return true;
 }
 
-void Post(const char* slot, const std::string& text) {
+void Post(const std::string& slot, const std::string& text) {
   TSharedMemoryClient client;
   client.OpenExisting(slot);
   QVERIFY(QTest::qWaitFor([&] { return client.IsFree(); }));
@@ -102,9 +101,9 @@ void ScreenshotsTest::windows() {
   TQBFramework& f = window.Framework();
   QTRY_VERIFY(f.IsEnabled(MgrCommand::kStopService));
   for (const char* line : {"开始启动服务...", "启动服务完成.", "客户端 127.0.0.1 已连接"})
-    Post(TBroadMessageHandler::kMainSlotName, line);
+    Post(f.SlotNames().Console(), line);
   QTRY_COMPARE(f.Console().Count(), 3);
-  Post(TBroadMessageHandler::kStatusSlotName,
+  Post(f.SlotNames().Status(),
        "[{20AC5A99-2355-4C28-9D68-7937A741799A}];0;;;0;;0\r\n0;1;09:12;;5;demo;300000\r\n"
        "1;1;09:14;;2;secure;300000\r\n2;0;09:02;09:10;14;demo;300000\r\n");
   f.RefreshNow();

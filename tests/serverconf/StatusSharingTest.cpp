@@ -2,8 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "serverconf/MessageDemonService.h"
 #include "serverconf/SharedMemoryClient.h"
 #include "serverconf/SharedMemoryServer.h"
+#include "serverconf/StatusSlotNames.h"
 
 namespace scr {
 namespace {
@@ -126,7 +129,7 @@ TEST_F(StatusSharingTest, AFullSlotIsNotOverwritten) {
 
 TEST_F(StatusSharingTest, TheEightyRowWindowWalks) {
   TInstanceInfoHandler manager;
-  manager.Open();
+  manager.Open(H::kStatusSlotName);
   TSharedMemoryServer peek;  // a second view of the status slot
   peek.OpenOrCreate(H::kStatusSlotName);
   Pipe published, taken;
@@ -182,6 +185,106 @@ TEST_F(StatusSharingTest, TheEightyRowWindowWalks) {
   EXPECT_EQ(manager.At(0)->name, "0");
 }
 
+// With about 64 busy workers and a long Chinese instance name, 80 rows no longer fit
+// into one slot: every publication holds whole rows only and the windows still
+// reach every worker.
+TEST_F(StatusSharingTest, RowsAreNeverCut) {
+  const std::string instance = "华东区销售订单数据仓库测试实例";  // 15 characters
+  TInstanceInfoHandler manager;
+  manager.Open(H::kStatusSlotName);
+  TSharedMemoryServer peek;
+  peek.OpenOrCreate(H::kStatusSlotName);
+  H handler;
+  constexpr int kWorkers = 100;
+  for (int i = 0; i < kWorkers; ++i) {
+    auto worker = std::make_shared<TBroadMessage>(std::to_string(i));
+    worker->MarkBusy();
+    worker->SetRequestCount(1000 + i);
+    worker->SetInstance(instance);
+    worker->SetIdleLimit(300000);
+    handler.RegisterMessage(std::to_string(i), worker);
+  }
+  int next = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    handler.PublishStatus();
+    const std::string text = peek.ReadText();
+    ASSERT_TRUE(text.ends_with("\r\n")) << pass;
+    const auto lines = Lines(text);
+    ASSERT_LT(lines.size(), 80u);
+    for (const auto& line : lines) {
+      const auto fields = Split(line, ";");
+      ASSERT_EQ(fields.size(), 7u) << line;
+      EXPECT_EQ(fields[0], std::to_string(next)) << pass;
+      EXPECT_EQ(fields[4], std::to_string(1000 + next));
+      EXPECT_EQ(fields[5], instance);
+      next = (next + 1) % kWorkers;
+    }
+    const auto [first, last] = handler.LastWindow();
+    EXPECT_EQ(std::min(last, kWorkers - 1) - first + 1, static_cast<int>(lines.size()));
+    EXPECT_TRUE(manager.RefreshRows());
+  }
+  ASSERT_EQ(manager.Count(), kWorkers);
+  for (int i = 0; i < kWorkers; ++i) {
+    const TInstanceInfo* row = manager.At(i);
+    EXPECT_EQ(row->name, std::to_string(i));
+    EXPECT_EQ(row->state, 1);
+    EXPECT_EQ(row->instance, instance);
+    EXPECT_EQ(row->idleLimit, "300000");
+  }
+}
+
+TEST(StatusSlotNamesTest, EveryServiceFolderHasItsOwnSlots) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("scr_slots_" + std::to_string(getpid()));
+  fs::create_directories(base / "a" / "bin");
+  fs::create_directories(base / "b" / "bin");
+  fs::create_symlink(base / "a", base / "link");
+  const auto a = StatusSlotNames::ForServicePath((base / "a" / "bin").string());
+  const auto b = StatusSlotNames::ForServicePath((base / "b" / "bin").string());
+  EXPECT_EQ(a.Identity().size(), 9u);
+  EXPECT_NE(a.Identity(), b.Identity());
+  EXPECT_NE(a.Status(), b.Status());
+  EXPECT_NE(a.Console(), b.Console());
+  // The same folder under other spellings is the same service.
+  for (const fs::path& same :
+       {base / "a" / "bin" / "", base / "a" / "x" / ".." / "bin", base / "link" / "bin"})
+    EXPECT_EQ(StatusSlotNames::ForServicePath(same.string()).Status(), a.Status()) << same;
+  EXPECT_EQ(a.Console(), a.Identity() + H::kMainSlotName);
+  EXPECT_EQ(a.Line("3"), a.Identity() + H::kLineSlotPrefix + "3");
+  EXPECT_EQ(StatusSlotNames().Status(), H::kStatusSlotName);
+  fs::remove_all(base);
+}
+
+// Two services in one machine, each with its manager: rows and lines stay apart.
+TEST_F(StatusSharingTest, TwoServicesKeepToTheirOwnSlots) {
+  const StatusSlotNames names[] = {StatusSlotNames::ForServicePath("/srv/one/bin"),
+                                   StatusSlotNames::ForServicePath("/srv/two/bin")};
+  TInstanceInfoHandler managers[2];
+  TSharedMemoryServer consoles[2];
+  H services[2];
+  std::shared_ptr<TBroadMessage> mains[2];
+  for (int i = 0; i < 2; ++i) {
+    managers[i].Open(names[i].Status());
+    consoles[i].OpenOrCreate(names[i].Console());
+    services[i].SetSlotNames(names[i]);
+    mains[i] = std::make_shared<TBroadMessage>(H::kMainMessageName);
+    services[i].RegisterMessage(H::kMainMessageName, mains[i]);
+    auto worker = std::make_shared<TBroadMessage>("0");
+    worker->MarkBusy();
+    worker->SetInstance(i == 0 ? "one" : "two");
+    services[i].RegisterMessage("0", worker);
+    mains[i]->PostLine(i == 0 ? "service one" : "service two");
+    services[i].PublishLines();
+    services[i].PublishStatus();
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(consoles[i].TakeText(), i == 0 ? "service one" : "service two");
+    ASSERT_TRUE(managers[i].RefreshRows());
+    ASSERT_EQ(managers[i].Count(), 2);
+    EXPECT_EQ(managers[i].Find("0")->instance, i == 0 ? "one" : "two");
+  }
+}
+
 TEST_F(StatusSharingTest, WithoutTheManagerLinesVanish) {
   H handler;
   auto main = std::make_shared<TBroadMessage>(H::kMainMessageName);
@@ -198,7 +301,7 @@ TEST_F(StatusSharingTest, WithoutTheManagerLinesVanish) {
 
 TEST_F(StatusSharingTest, TheMainMessageIsOneRowAlthoughRegisteredTwice) {
   TInstanceInfoHandler manager;
-  manager.Open();
+  manager.Open(H::kStatusSlotName);
   H handler;
   auto main = std::make_shared<TBroadMessage>(H::kMainMessageName);
   handler.RegisterMessage(H::kMainMessageName, main);
