@@ -19,21 +19,15 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Case-blind order for names held as GB18030 (or UTF-8) bytes. Only ASCII
-// letters fold; a byte that follows a GB18030 lead byte is compared as it is,
-// because trail bytes 0x41-0x5A and 0x61-0x7A are parts of other characters.
+// Case-blind order for names. The text is UTF-8 here, whose multi-byte
+// characters consist of bytes 0x80 and above only, so folding ASCII letters
+// byte by byte never touches a part of another character.
 struct NameLess {
   bool operator()(const char* left, const char* right) const {
-    bool trail = false;
     for (; *left && *right; ++left, ++right) {
-      unsigned char a = static_cast<unsigned char>(*left);
-      unsigned char b = static_cast<unsigned char>(*right);
-      if (!trail) {
-        a = static_cast<unsigned char>(LowerAscii(static_cast<char>(a)));
-        b = static_cast<unsigned char>(LowerAscii(static_cast<char>(b)));
-      }
+      const auto a = static_cast<unsigned char>(LowerAscii(*left));
+      const auto b = static_cast<unsigned char>(LowerAscii(*right));
       if (a != b) return a < b;
-      trail = !trail && a >= 0x81;
     }
     return *right != 0;
   }
@@ -75,6 +69,39 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
+// SimpleIni ends a section's last line and then writes two more line ends
+// before the next section (or before a comment that opens it), which leaves two
+// blank lines where the file had one and adds one at every save. A third line
+// end written on its own in a row is dropped; comment lines and values are
+// written in pieces of their own (an empty one for an empty line), so blank
+// lines inside a comment stay.
+class SectionGapWriter : public Ini::OutputWriter {
+ public:
+  explicit SectionGapWriter(std::string& out) : out_(out) {}
+  void Write(const char* piece) override {
+    const std::string_view text(piece);
+    if (text != SI_NEWLINE_A)
+      lineEnds_ = 0;
+    else if (++lineEnds_ >= 3)
+      return;
+    out_ += text;
+  }
+
+ private:
+  std::string& out_;
+  int lineEnds_ = 0;
+};
+
+// A name or value as SimpleIni takes it: NUL-terminated, alive to the end of
+// the call it is passed to.
+struct CText {
+  std::string text;
+  operator const char*() const { return text.c_str(); }
+};
+CText Name(std::string_view text) {
+  return {std::string(text)};
+}
+
 }  // namespace
 
 struct IniFile::Data {
@@ -109,40 +136,37 @@ bool IniFile::Reload() {
     text.erase(0, kUtf8Bom.size());
   }
   if (text.find("\r\n") != std::string::npos) crlf_ = true;
+  // Parsed as decoded text: GB18030 trail bytes include "[", "]", "\\" and "=".
+  // A byte that does not decode is carried through and written back as it was.
+  if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
   return data_->ini.LoadData(text) >= 0;
 }
 
 bool IniFile::Save(std::optional<mode_t> mode) const {
   std::string text;
-  if (utf8File_) text.assign(kUtf8Bom);
-  if (data_->ini.Save(text) < 0) return false;
+  SectionGapWriter writer(text);
+  if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
+  if (!utf8File_) text = Utf8ToGb18030Lossless(text);
   if (crlf_) text = WithCrLf(text);
+  if (utf8File_) text.insert(0, kUtf8Bom);
 
   return ReplaceFileContent(path_, text, nullptr, mode);
 }
 
-std::string IniFile::ToFile(std::string_view utf8) const {
-  return utf8File_ ? std::string(utf8) : Utf8ToGb18030(utf8);
-}
-
-std::string IniFile::FromFile(const char* text) const {
-  return utf8File_ ? std::string(text) : Gb18030ToUtf8(text);
-}
-
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-  const char* value = data_->ini.GetValue(ToFile(section).c_str(), ToFile(key).c_str(), nullptr);
-  return value ? FromFile(value) : std::string(defaultValue);
+  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
+  return value ? std::string(value) : std::string(defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-  const char* value = data_->ini.GetValue(ToFile(section).c_str(), ToFile(key).c_str(), nullptr);
+  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
   if (!value) return defaultValue;
   return ParseIniInteger(value).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
-  const char* value = data_->ini.GetValue(ToFile(section).c_str(), ToFile(key).c_str(), nullptr);
+  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
   if (!value) return defaultValue;
   const std::string_view text = TrimView(value);
   if (auto number = ParseIniInteger(text)) return *number != 0;
@@ -152,7 +176,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  data_->ini.SetValue(ToFile(section).c_str(), ToFile(key).c_str(), ToFile(value).c_str());
+  data_->ini.SetValue(Name(section), Name(key), Name(value));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -164,35 +188,35 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-  return data_->ini.GetSection(ToFile(section).c_str()) != nullptr;
+  return data_->ini.GetSection(Name(section)) != nullptr;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return data_->ini.KeyExists(ToFile(section).c_str(), ToFile(key).c_str());
+  return data_->ini.KeyExists(Name(section), Name(key));
 }
 
 std::vector<std::string> IniFile::Sections() const {
   Ini::TNamesDepend names;
   data_->ini.GetAllSections(names);
   std::vector<std::string> out;
-  for (const char* name : InLoadOrder(names)) out.push_back(FromFile(name));
+  for (const char* name : InLoadOrder(names)) out.emplace_back(name);
   return out;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   Ini::TNamesDepend names;
-  data_->ini.GetAllKeys(ToFile(section).c_str(), names);
+  data_->ini.GetAllKeys(Name(section), names);
   std::vector<std::string> out;
-  for (const char* name : InLoadOrder(names)) out.push_back(FromFile(name));
+  for (const char* name : InLoadOrder(names)) out.emplace_back(name);
   return out;
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  data_->ini.Delete(ToFile(section).c_str(), ToFile(key).c_str());
+  data_->ini.Delete(Name(section), Name(key));
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  data_->ini.Delete(ToFile(section).c_str(), nullptr);
+  data_->ini.Delete(Name(section), nullptr);
 }
 
 }  // namespace scr

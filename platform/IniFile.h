@@ -3,7 +3,10 @@
 // comments, the order of sections and keys and every entry the program does not
 // touch are kept when the file is saved. Names and values are UTF-8 here and
 // GB18030 in the file (a file that starts with a UTF-8 byte-order mark is read
-// and written as UTF-8 instead).
+// and written as UTF-8 instead). The file is decoded before it is parsed, so
+// any character of the code page may stand in a section name, key or value,
+// and a name or value read and written again gives the same bytes; sections are
+// kept one blank line apart.
 //
 // Writes change the data in memory; Save puts it into the file. One object is
 // used from one thread at a time.
@@ -68,8 +71,6 @@ class IniFile {
 
  private:
   struct Data;
-  std::string ToFile(std::string_view utf8) const;
-  std::string FromFile(const char* text) const;
 
   std::filesystem::path path_;
   std::unique_ptr<Data> data_;

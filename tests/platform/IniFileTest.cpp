@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/TempDir.h"
+#include "tests/support/TrapText.h"
 
 namespace scr {
 namespace {
@@ -88,6 +89,60 @@ TEST_F(IniFileTest, TrailBytesAreNotFoldedAsLetters) {
   EXPECT_EQ(ini.ReadString("s", "乤"), "2");
   EXPECT_EQ(ini.ReadString("S", "aB"), "3");
   EXPECT_EQ(ini.Keys("s").size(), 3u);
+}
+
+// A hand-written file whose section name, key and value hold a character whose
+// second byte is an INI syntax character ("]" of 廬) or a letter: read on the
+// decoded text, every name is found whole, and saving after a change elsewhere
+// gives the same bytes for the untouched lines.
+TEST_F(IniFileTest, TrapCharactersInNamesAndValues) {
+  for (const auto& c : test::TrapChars()) {
+    SCOPED_TRACE(c.why);
+    const std::string name = test::TrapName(c);
+    const std::string gb = test::TrapNameGb(c);
+    const std::string stored =
+        "[" + gb + "]\r\n" + gb + "=" + gb + "\r\nport=6090\r\n\r\n" + "[next]\r\nk=" + gb + "\r\n";
+    WriteBytes(file, stored);
+    IniFile ini(file);
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{name, "next"}));
+    EXPECT_EQ(ini.Keys(name), (std::vector<std::string>{name, "port"}));
+    EXPECT_EQ(ini.ReadString(name, name), name);
+    EXPECT_EQ(ini.ReadInteger(name, "port", 0), 6090);
+    EXPECT_EQ(ini.ReadString("next", "k"), name);
+
+    ini.WriteString("next", "default_server", name);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(file), stored + "default_server=" + gb + "\r\n");
+
+    std::filesystem::remove(dir / "made.ini");
+    IniFile made(dir / "made.ini");
+    made.WriteString(name, name, name);
+    ASSERT_TRUE(made.Save());
+    EXPECT_EQ(ReadBytes(dir / "made.ini"), "[" + gb + "]\n" + gb + "=" + gb + "\n");
+  }
+  IniFile all(dir / "all.ini");
+  all.WriteString(test::AllTraps(), test::AllTraps(), test::AllTraps());
+  ASSERT_TRUE(all.Save());
+  const std::string gb = test::AllTrapsGb();
+  EXPECT_EQ(ReadBytes(dir / "all.ini"), "[" + gb + "]\n" + gb + "=" + gb + "\n");
+  EXPECT_EQ(IniFile(dir / "all.ini").ReadString(test::AllTraps(), test::AllTraps()),
+            test::AllTraps());
+}
+
+// Saving keeps one blank line between sections (also before a comment that
+// opens a section), however often the file is saved; bytes that are not
+// GB18030 come back as they were.
+TEST_F(IniFileTest, RewritingKeepsTheLayout) {
+  const std::string stored =
+      "; made by hand\r\n\r\n[a]\r\nx=1\r\n\r\n; second\r\n;\r\n; part\r\n[b]\r\n"
+      "y=\x80\xFF\x81\r\n\r\n[c]\r\n\r\n[d]\r\nz=3\r\n";
+  WriteBytes(file, stored);
+  for (int round = 0; round < 3; ++round) {
+    IniFile ini(file);
+    ini.WriteString("a", "x", "1");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(file), stored) << "round " << round;
+  }
 }
 
 TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8) {

@@ -56,7 +56,7 @@ TEST_F(VariableDefHandlerTest, FileFollowsTheServicePath) {
 const std::string kFixture =
     "[header]\r\n"
     "varsize=2\r\n"
-    "\r\n\r\n"
+    "\r\n"
     "[varlist]\r\n"
     "name.1=\xC8\xD5\xC6\xDA\r\n"  // 日期
     "value.1=2024-01-31\r\n"
