@@ -17,16 +17,17 @@ std::optional<std::string> ReadAll(const std::filesystem::path& file) {
 }
 
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& file) {
-  auto text = ReadAll(file);
-  if (!text) return std::nullopt;
+  const auto bytes = ReadAll(file);
+  if (!bytes) return std::nullopt;
+  const std::string text = Gb18030ToUtf8Lossless(*bytes);
   std::vector<std::string> lines;
   size_t pos = 0;
-  while (pos < text->size()) {
-    size_t end = text->find('\n', pos);
-    if (end == std::string::npos) end = text->size();
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
     size_t stop = end;
-    if (stop > pos && (*text)[stop - 1] == '\r') --stop;
-    lines.emplace_back(text->substr(pos, stop - pos));
+    if (stop > pos && text[stop - 1] == '\r') --stop;
+    lines.emplace_back(text.substr(pos, stop - pos));
     pos = end + 1;
   }
   return lines;
@@ -88,12 +89,8 @@ bool IsFileStem(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::filesystem::path PathFromStored(std::string_view gbName) {
-  return std::filesystem::path(Gb18030ToUtf8(gbName));
-}
-
 std::string StoredFromPath(const std::filesystem::path& path) {
-  return Utf8ToGb18030(path.string());
+  return Utf8ToGb18030Lossless(path.string());
 }
 
 }  // namespace scr::conffile

@@ -12,7 +12,8 @@ namespace scr::conffile {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// The lines of a text file as stored (bytes), split at LF with a CR before it
+// The lines of a GB18030 text file, decoded (UTF-8; a byte that does not decode
+// is kept in the lossless form of TextCodec.h), split at LF with a CR before it
 // removed; nullopt when the file cannot be opened.
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& file);
 // The whole file; nullopt when it cannot be opened.
@@ -43,9 +44,8 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder,
 // folder: not empty, no "/" or NUL, not "." or "..".
 bool IsFileStem(std::string_view name);
 
-// A path from a list-file line or a stored file name (GB18030 bytes).
-std::filesystem::path PathFromStored(std::string_view gbName);
-// The name of a path as stored in the files (GB18030 bytes).
+// The name of a path, or a decoded list-file line, as stored in the files
+// (GB18030 bytes).
 std::string StoredFromPath(const std::filesystem::path& path);
 
 }  // namespace scr::conffile

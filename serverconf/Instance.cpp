@@ -140,7 +140,7 @@ bool TInstance::LoadFromFile(const std::filesystem::path& path, std::string* err
     return false;
   }
   file = path;
-  return FromText(Gb18030ToUtf8(*bytes), error);
+  return FromText(Gb18030ToUtf8Lossless(*bytes), error);
 }
 
 bool TInstance::Save() {
@@ -152,7 +152,7 @@ bool TInstance::Save() {
     if (!conffile::IsFileStem(name)) return false;
     schemes.SetFilePath(folder / (name + "_sln.xml"));
   }
-  if (!conffile::WriteFile(file, Utf8ToGb18030(ToText()), /*secret=*/true)) return false;
+  if (!conffile::WriteFile(file, Utf8ToGb18030Lossless(ToText()), /*secret=*/true)) return false;
   schemes.SaveToFile();  // a failure here is ignored
   return true;
 }

@@ -39,7 +39,7 @@ bool TInstanceCollection::Load(const std::filesystem::path& instancesFolder) {
   }
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line)) continue;
-    const fs::path file = conffile::FindNoCase(folder_, conffile::PathFromStored(line));
+    const fs::path file = conffile::FindNoCase(folder_, fs::path(line));
     std::error_code ec;
     if (line.empty() || !fs::is_regular_file(file, ec)) continue;
     auto instance = std::make_unique<TInstance>();

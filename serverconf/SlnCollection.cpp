@@ -147,13 +147,13 @@ bool TSlnCollection::LoadFromFile(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, ec)) return false;
   const auto bytes = conffile::ReadAll(file);
   if (!bytes) return false;
-  FromText(Gb18030ToUtf8(*bytes));
+  FromText(Gb18030ToUtf8Lossless(*bytes));
   return true;
 }
 
 bool TSlnCollection::SaveToFile() const {
   if (file_.empty()) return false;
-  return conffile::WriteFile(file_, Utf8ToGb18030(ToText()), /*secret=*/false);
+  return conffile::WriteFile(file_, Utf8ToGb18030Lossless(ToText()), /*secret=*/false);
 }
 
 bool TSlnCollection::SaveToFile(const std::filesystem::path& file) {

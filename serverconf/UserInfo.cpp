@@ -49,7 +49,7 @@ bool TUserInfo::LoadFromFile(const std::filesystem::path& path) {
   const auto bytes = conffile::ReadAll(path);
   if (!bytes) return false;
   file = path;
-  FromText(Gb18030ToUtf8(*bytes));
+  FromText(Gb18030ToUtf8Lossless(*bytes));
   return true;
 }
 
@@ -71,7 +71,7 @@ bool TUserInfo::Save(const std::filesystem::path& usersFolder) {
     password = std::move(hash);
   }
   if (file.empty()) file = usersFolder / (userName + ".xml");
-  return conffile::WriteFile(file, Utf8ToGb18030(ToText()), /*secret=*/true);
+  return conffile::WriteFile(file, Utf8ToGb18030Lossless(ToText()), /*secret=*/true);
 }
 
 bool TUserInfo::CheckPassword(std::string_view given) const {

@@ -21,7 +21,7 @@ bool TUserInfoCollection::Load(const std::filesystem::path& usersFolder) {
   }
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line)) continue;
-    const fs::path file = conffile::FindNoCase(folder_, conffile::PathFromStored(line));
+    const fs::path file = conffile::FindNoCase(folder_, fs::path(line));
     std::error_code ec;
     if (line.empty() || !fs::is_regular_file(file, ec)) continue;
     auto user = std::make_unique<TUserInfo>();

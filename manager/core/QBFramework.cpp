@@ -127,7 +127,7 @@ void TQBFramework::LoadInstances() {
   // rewriting the list drops none of them.
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line) || line.empty()) continue;
-    const fs::path file = conffile::FindNoCase(folders_.instances, conffile::PathFromStored(line));
+    const fs::path file = conffile::FindNoCase(folders_.instances, fs::path(line));
     bool loaded = false;
     for (int i = 0; i < instances_.Count(); ++i) loaded |= instances_.At(i)->file == file;
     if (!loaded) unloadedListLines_.push_back(line);
@@ -268,7 +268,7 @@ bool TQBFramework::WriteInstanceList(const TInstance* without, const std::string
     if (item != without) lines.push_back(conffile::StoredFromPath(item->name + ".xml"));
   }
   if (!extra.empty()) lines.push_back(conffile::StoredFromPath(extra + ".xml"));
-  lines.insert(lines.end(), unloadedListLines_.begin(), unloadedListLines_.end());
+  for (const auto& line : unloadedListLines_) lines.push_back(conffile::StoredFromPath(line));
   return conffile::WriteFile(folders_.instances / TInstanceCollection::kListFileName,
                              conffile::JoinLines(lines), /*secret=*/false);
 }

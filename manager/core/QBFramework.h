@@ -138,7 +138,7 @@ class TQBFramework : public QObject {
   std::unique_ptr<TWorkerTableModel> workerTable_;
   std::unique_ptr<TDbWorker> db_;
   TConsoleLog console_;
-  std::vector<std::string> unloadedListLines_;  // stored bytes of instance.ini
+  std::vector<std::string> unloadedListLines_;  // decoded lines of instance.ini
   QString pendingUserMessage_;
 
   QTimer timerReady_;

@@ -3,7 +3,10 @@
 // files, or that lie outside GB2312: every reader and writer of a stored text
 // file must carry them in section names, keys, values, tags and attributes.
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/StringUtil.h"
 
 namespace scr::test {
 
@@ -34,6 +37,11 @@ inline std::string TrapName(const TrapChar& c, const std::string& middle = "å±±å
 inline std::string TrapNameGb(const TrapChar& c,
                               const std::string& middleGb = "\xC9\xBD\xB7\xD6\xB2\xBF") {
   return std::string(c.gb18030) + middleGb + c.gb18030;
+}
+
+// A stored file's layout with every "%T%" replaced by a stored name.
+inline std::string Stored(std::string_view layout, const std::string& gbName) {
+  return ReplaceAll(layout, "%T%", gbName);
 }
 
 // All trap characters in one text.

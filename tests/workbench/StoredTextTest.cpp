@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::WriteBytes;
 
-// The file text with every "%T%" replaced by the stored name.
-std::string Stored(std::string_view layout, const std::string& gbName) {
-  return ReplaceAll(layout, "%T%", gbName);
-}
+using test::Stored;
 
 class StoredTextTest : public ::testing::Test {
  protected:
