@@ -17,12 +17,12 @@ constexpr std::string_view kGroupFile = "menugrous.def";
 constexpr std::string_view kGroupNameFile = "rptcategorys.conf";
 constexpr std::string_view kListHeader = "#define all rpts....";
 
-// The lines of a stored file (bytes), CR before LF removed; none when it is missing.
+// The decoded lines of a stored file, CR before LF removed; none when it is missing.
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   const auto bytes = ReadFileContent(file);
   if (!bytes || bytes->empty()) return lines;
-  lines = Split(*bytes, "\n");
+  lines = Split(Gb18030ToUtf8Lossless(*bytes), "\n");
   if (lines.back().empty()) lines.pop_back();
   for (auto& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -48,12 +48,12 @@ bool Write(const std::filesystem::path& file, std::string_view utf8, std::string
   return false;
 }
 
-// The file a list line names: its UTF-8 form, else its bytes as they are.
+// The file a list line names: its UTF-8 name, else its name in GB18030 bytes.
 std::filesystem::path ListedFile(const std::filesystem::path& directory, std::string_view line) {
-  const std::filesystem::path utf8 = directory / Gb18030ToUtf8(line);
+  const std::filesystem::path utf8 = directory / std::string(line);
   std::error_code ec;
   if (std::filesystem::exists(utf8, ec)) return utf8;
-  const std::filesystem::path bytes = directory / std::string(line);
+  const std::filesystem::path bytes = directory / Utf8ToGb18030Lossless(line);
   return std::filesystem::exists(bytes, ec) ? bytes : std::filesystem::path();
 }
 
@@ -61,8 +61,7 @@ std::filesystem::path ListedFile(const std::filesystem::path& directory, std::st
 
 TReportDefineCollection::TReportDefineCollection(std::filesystem::path directory)
     : directory_(std::move(directory)) {
-  for (const auto& line : ReadLines(directory_ / kGroupNameFile))
-    GroupNames.push_back(Gb18030ToUtf8Lossless(line));
+  GroupNames = ReadLines(directory_ / kGroupNameFile);
 }
 
 void TReportDefineCollection::LoadReports() {
@@ -112,8 +111,7 @@ void TReportDefineCollection::LoadGroups() {
 bool TReportDefineCollection::SaveReports(std::string* error) {
   std::vector<std::string> lines{std::string(kListHeader)};
   for (const auto& report : reports_) lines.push_back(report->reportname + ".xml");
-  for (const auto& line : unloaded_) {
-    const std::string name = Gb18030ToUtf8Lossless(line);
+  for (const auto& name : unloaded_) {
     bool listed = false;
     for (size_t i = 1; i < lines.size() && !listed; ++i) listed = IEquals(lines[i], name);
     if (!listed) lines.push_back(name);

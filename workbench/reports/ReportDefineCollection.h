@@ -91,7 +91,7 @@ class TReportDefineCollection {
  private:
   std::filesystem::path directory_;
   std::vector<ReportPtr> reports_;
-  std::vector<std::string> unloaded_;  // rpt.ini lines (GB18030) of reports not loaded
+  std::vector<std::string> unloaded_;  // rpt.ini lines (decoded) of reports not loaded
   std::string loadMessage_;
 };
 
