@@ -142,7 +142,7 @@ bool IniFile::Reload() {
   return data_->ini.LoadData(text) >= 0;
 }
 
-bool IniFile::Save(std::optional<mode_t> mode) const {
+bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mode) const {
   std::string text;
   SectionGapWriter writer(text);
   if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
@@ -150,7 +150,7 @@ bool IniFile::Save(std::optional<mode_t> mode) const {
   if (crlf_) text = WithCrLf(text);
   if (utf8File_) text.insert(0, kUtf8Bom);
 
-  return ReplaceFileContent(path_, text, nullptr, mode);
+  return ReplaceFileContent(file, text, nullptr, mode);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,

@@ -46,7 +46,10 @@ class IniFile {
   // never sees half a file). `mode` sets the file's permissions, for example
   // 0600 for a file that holds secrets; without it an existing file keeps its
   // mode and a new one gets 0644. False when it could not be written.
-  bool Save(std::optional<mode_t> mode = std::nullopt) const;
+  bool Save(std::optional<mode_t> mode = std::nullopt) const { return SaveAs(path_, mode); }
+  // The same into another file (a per-user copy of an installed file): comments
+  // and other programs' entries go with it.
+  bool SaveAs(const std::filesystem::path& file, std::optional<mode_t> mode = std::nullopt) const;
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue = {}) const;

@@ -104,3 +104,17 @@ TEST_F(StudioConfigTest, LogSizeIsStoredInBytes) {
 }
 
 }  // namespace
+
+// The first save into the per-user folder writes the whole file there: comments
+// come along, and a server deleted before it stays deleted.
+TEST_F(StudioConfigTest, FirstSaveIntoThePerUserCopy) {
+  Write("; 注释\r\n\r\n[server_list]\r\nserver.1=a\r\nserver.2=b\r\n");
+  const auto user = dir / "user.ini";
+  std::filesystem::copy_file(dir / "config.ini", user);  // as the folder lookup copies it
+  TStudioConfig config(Path(), QString::fromStdString(user.string()));
+  config.DeleteServer("b");
+  ASSERT_TRUE(config.Save());
+  EXPECT_EQ(scr::Gb18030ToUtf8(ReadBytes(user)), "; 注释\r\n\r\n[server_list]\r\nserver.1=a\r\n");
+  EXPECT_EQ(scr::Gb18030ToUtf8(ReadBytes(dir / "config.ini")),
+            "; 注释\r\n\r\n[server_list]\r\nserver.1=a\r\nserver.2=b\r\n");
+}

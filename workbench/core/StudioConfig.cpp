@@ -125,12 +125,6 @@ void TStudioConfig::WriteLogOptions(const TLogOptions& options) {
 }
 
 bool TStudioConfig::Save() {
-  if (writePath_.toStdString() == ini_.Path().string()) return ini_.Save(0600);
-  // The first save into the per-user folder: the whole content moves there.
-  scr::IniFile target(writePath_.toStdString());
-  for (const std::string& section : ini_.Sections())
-    for (const std::string& key : ini_.Keys(section))
-      target.WriteString(section, key, ini_.ReadString(section, key));
-  target.SetCrLf(true);
-  return target.Save(0600);
+  // The first save into the per-user folder moves the whole file there.
+  return ini_.SaveAs(writePath_.toStdString(), 0600);
 }
