@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/TlsFileCheck.h"
+
 namespace scr {
 namespace {
 
@@ -51,7 +53,7 @@ bool KeyFileIsPrivate(const std::string& key, std::string& error) {
     error = "cannot read the key " + key + ": " + std::strerror(errno);
     return false;
   }
-  if ((st.st_mode & (S_IRWXO | S_IWGRP)) != 0) {
+  if (!TlsFileCheck::KeyModeIsPrivate(st.st_mode)) {
     error = "the key " + key + " is open to other users; allow only its owner (chmod 600)";
     return false;
   }

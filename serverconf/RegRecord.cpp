@@ -86,15 +86,29 @@ void WriteRecord(IniFile& ini, const TRegRecord& r) {
   ini.WriteInteger(s, "Buffer_Size", r.Buffer_Size);
   ini.WriteInteger(s, "MinMem", r.MinMem);
   ini.WriteString(s, "DataBaseConnectionName", r.DataBaseConnectionName);
-  ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
-  ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
-  ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
-  ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
-  ini.WriteString(s, "TransBindAddress", r.TransBindAddress);
-  ini.WriteString(s, "TlsPort", r.TlsPort);
-  ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
-  ini.WriteString(s, "TlsKey", r.TlsKey);
-  ini.WriteString(s, "TlsClientCA", r.TlsClientCA);
+}
+
+// The service's own settings; with loaded, only those that differ from it.
+void WriteServiceSettings(IniFile& ini, const TRegRecord& r, const TRegRecord* loaded) {
+  const char* s = TRegRecord::kSection;
+  auto changed = [loaded](auto member, const TRegRecord& record) {
+    return loaded == nullptr || record.*member != loaded->*member;
+  };
+  if (changed(&TRegRecord::MaxConnections, r))
+    ini.WriteInteger(s, "MaxConnections", r.MaxConnections);
+  if (changed(&TRegRecord::CompressLevel, r))
+    ini.WriteString(s, "CompressLevel", r.CompressLevel.Text());
+  if (changed(&TRegRecord::FirstPackageTimeout, r))
+    ini.WriteInteger(s, "FirstPackageTimeout", r.FirstPackageTimeout);
+  if (changed(&TRegRecord::MaxConnectionsPerAddress, r))
+    ini.WriteInteger(s, "MaxConnectionsPerAddress", r.MaxConnectionsPerAddress);
+  if (changed(&TRegRecord::TransBindAddress, r))
+    ini.WriteString(s, "TransBindAddress", r.TransBindAddress);
+  if (changed(&TRegRecord::TlsPort, r)) ini.WriteString(s, "TlsPort", r.TlsPort);
+  if (changed(&TRegRecord::TlsCertificate, r))
+    ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
+  if (changed(&TRegRecord::TlsKey, r)) ini.WriteString(s, "TlsKey", r.TlsKey);
+  if (changed(&TRegRecord::TlsClientCA, r)) ini.WriteString(s, "TlsClientCA", r.TlsClientCA);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -155,6 +169,7 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   if (!ini.SectionExists(kSection)) {
     // A new file receives the preset values first (Buffer_Size and MinMem 0).
     WriteRecord(ini, *this);
+    WriteServiceSettings(ini, *this, nullptr);
     changed = true;
   }
   KeyReader k(ini);
@@ -201,10 +216,19 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   return true;
 }
 
-bool TRegRecord::Save(const std::filesystem::path& paramFile) const {
+bool TRegRecord::Save(const std::filesystem::path& paramFile, const TRegRecord* loaded) const {
   IniFile ini(paramFile);
   WriteRecord(ini, *this);
+  WriteServiceSettings(ini, *this, loaded);
   return ini.Save(kSecretMode);
+}
+
+bool TRegRecord::ServiceSettingsDiffer(const TRegRecord& o) const {
+  return MaxConnections != o.MaxConnections || !(CompressLevel == o.CompressLevel) ||
+         FirstPackageTimeout != o.FirstPackageTimeout ||
+         MaxConnectionsPerAddress != o.MaxConnectionsPerAddress ||
+         TransBindAddress != o.TransBindAddress || TlsPort != o.TlsPort ||
+         TlsCertificate != o.TlsCertificate || TlsKey != o.TlsKey || TlsClientCA != o.TlsClientCA;
 }
 
 }  // namespace scr

@@ -55,8 +55,13 @@ struct TRegRecord {
   // and the keys written back). Never fails for a missing file, section or key;
   // false only when the file needed writing back and could not be written.
   bool Load(const std::filesystem::path& paramFile);
-  // Writes every key but TimeOut; DataBasePassword is enciphered on the way.
-  bool Save(const std::filesystem::path& paramFile) const;
+  // Writes every key but TimeOut; DataBasePassword is enciphered on the way. With
+  // loaded (the record as it was read), the service's own settings (MaxConnections
+  // to TlsClientCA) are written only where they differ from it, so the file keeps
+  // their text as it was.
+  bool Save(const std::filesystem::path& paramFile, const TRegRecord* loaded = nullptr) const;
+  // Whether any of the service's own settings differs from other's.
+  bool ServiceSettingsDiffer(const TRegRecord& other) const;
 
   // conf.ini of the given servicepath.
   static std::filesystem::path ParamFile(const std::string& servicePath);

@@ -1,7 +1,10 @@
 #include "manager/ui/FrmParamSet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,8 +13,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
+#include "manager/core/NetworkParamCheck.h"
 #include "manager/ui/Named.h"
 #include "manager/ui/Prompter.h"
 
@@ -78,6 +83,7 @@ TfrmParamSet::TfrmParamSet(const std::filesystem::path& paramFile, QWidget* pare
     otherLayout->addWidget(box);
   otherLayout->addStretch();
   pages_->addTab(other, QStringLiteral("其   他"));
+  pages_->addTab(MakeNetworkPage(), QStringLiteral("网络与安全"));
 
   auto* buttons = new QDialogButtonBox;
   QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
@@ -92,6 +98,61 @@ TfrmParamSet::TfrmParamSet(const std::filesystem::path& paramFile, QWidget* pare
   layout->addWidget(buttons);
   resize(460, sizeHint().height());
   FormShow();
+}
+
+QWidget* TfrmParamSet::MakeNetworkPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout(page);
+  spnMaxConnections_ = Named(new QSpinBox, "spnMaxConnections");
+  spnMaxConnections_->setRange(1, TNetworkParamCheck::kMaxConnections);
+  form->addRow(QStringLiteral("最大连接数"), spnMaxConnections_);
+  // "服务器最大客户端数" shows the service's limit: it follows this field.
+  connect(spnMaxConnections_, &QSpinBox::valueChanged, txt_maxlink_, &QSpinBox::setValue);
+  cmbCompressLevel_ = Named(new QComboBox, "cmbCompressLevel");
+  cmbCompressLevel_->addItem(QStringLiteral("自动"), -1);
+  for (int level = 0; level <= 9; ++level)
+    cmbCompressLevel_->addItem(QString::number(level), level);
+  form->addRow(QStringLiteral("压缩级别"), cmbCompressLevel_);
+  spnFirstPackageTimeout_ = Named(new QSpinBox, "spnFirstPackageTimeout");
+  spnFirstPackageTimeout_->setRange(0, TNetworkParamCheck::kMaxFirstPackageSeconds);
+  spnFirstPackageTimeout_->setSpecialValueText(QStringLiteral("不限制"));
+  spnFirstPackageTimeout_->setSuffix(QStringLiteral(" 秒(s)"));
+  form->addRow(QStringLiteral("首包超时时间"), spnFirstPackageTimeout_);
+  spnMaxConnectionsPerAddress_ = Named(new QSpinBox, "spnMaxConnectionsPerAddress");
+  spnMaxConnectionsPerAddress_->setRange(0, TNetworkParamCheck::kMaxConnections);
+  spnMaxConnectionsPerAddress_->setSpecialValueText(QStringLiteral("不限制"));
+  form->addRow(QStringLiteral("每个地址的最大连接数"), spnMaxConnectionsPerAddress_);
+  txtBindAddress_ = Named(new QLineEdit, "txtBindAddress");
+  txtBindAddress_->setPlaceholderText(QStringLiteral("空为本机所有地址；多个地址以逗号分隔"));
+  form->addRow(QStringLiteral("绑定地址"), txtBindAddress_);
+  txtTlsPort_ = Named(new QLineEdit, "txtTlsPort");
+  txtTlsPort_->setPlaceholderText(QStringLiteral("0 或空为不启用"));
+  form->addRow(QStringLiteral("加密端口(TLS)"), txtTlsPort_);
+  txtTlsCertificate_ = AddFileRow(form, QStringLiteral("证书文件"), "txtTlsCertificate");
+  txtTlsKey_ = AddFileRow(form, QStringLiteral("私钥文件"), "txtTlsKey");
+  txtTlsClientCA_ = AddFileRow(form, QStringLiteral("客户端CA证书"), "txtTlsClientCA");
+  txtTlsClientCA_->setPlaceholderText(QStringLiteral("空为不要求客户端证书"));
+  return page;
+}
+
+QLineEdit* TfrmParamSet::AddFileRow(QFormLayout* form, const QString& label, const char* name) {
+  auto* edit = Named(new QLineEdit, name);
+  auto* pick = new QPushButton(QStringLiteral("..."));
+  pick->setObjectName(QString::fromLatin1(name) + QStringLiteral("Pick"));
+  pick->setFixedWidth(32);
+  auto* row = new QHBoxLayout;
+  row->addWidget(edit, 1);
+  row->addWidget(pick);
+  form->addRow(label, row);
+  connect(pick, &QPushButton::clicked, this, [this, edit, label] {
+    const QString start = edit->text().isEmpty()
+                              ? QString::fromStdString(handler_.ConfFolder().string())
+                              : QFileInfo(edit->text()).absolutePath();
+    const QString file = QFileDialog::getOpenFileName(
+        this, label, start, QStringLiteral("PEM (*.pem *.crt *.cer *.key);;所有文件 (*)"));
+    if (!file.isEmpty()) edit->setText(file);
+  });
+  return edit;
 }
 
 void TfrmParamSet::FormShow() {
@@ -120,6 +181,16 @@ void TfrmParamSet::SetFields(const ParamFields& f) {
   ckbStartTransService_->setChecked(f.startTransService);
   ckbStartMin_->setChecked(f.startMin);
   chkMinMem_->setChecked(f.minMem);
+  spnMaxConnections_->setValue(f.maxConnections);
+  cmbCompressLevel_->setCurrentIndex(std::max(0, cmbCompressLevel_->findData(f.compressLevel)));
+  spnFirstPackageTimeout_->setValue(f.firstPackageTimeout);
+  spnMaxConnectionsPerAddress_->setValue(f.maxConnectionsPerAddress);
+  txtBindAddress_->setText(f.bindAddress);
+  txtTlsPort_->setText(f.tlsPort);
+  txtTlsCertificate_->setText(f.tlsCertificate);
+  txtTlsKey_->setText(f.tlsKey);
+  txtTlsClientCA_->setText(f.tlsClientCA);
+  txt_maxlink_->setValue(f.maxLink.toInt());
   ckbRemoteServiceClick();
 }
 
@@ -141,6 +212,15 @@ ParamFields TfrmParamSet::Fields() const {
   f.startTransService = ckbStartTransService_->isChecked();
   f.startMin = ckbStartMin_->isChecked();
   f.minMem = chkMinMem_->isChecked();
+  f.maxConnections = spnMaxConnections_->value();
+  f.compressLevel = cmbCompressLevel_->currentData().toInt();
+  f.firstPackageTimeout = spnFirstPackageTimeout_->value();
+  f.maxConnectionsPerAddress = spnMaxConnectionsPerAddress_->value();
+  f.bindAddress = txtBindAddress_->text();
+  f.tlsPort = txtTlsPort_->text();
+  f.tlsCertificate = txtTlsCertificate_->text();
+  f.tlsKey = txtTlsKey_->text();
+  f.tlsClientCA = txtTlsClientCA_->text();
   return f;
 }
 
@@ -153,6 +233,8 @@ void TfrmParamSet::bbOKClick() {
       pages_->setTabVisible(TParamSetHandler::kRemotePage, true);
     pages_->setCurrentIndex(outcome.page);
     TPrompter::Warn(this, outcome.message);
+    if (auto* field = findChild<QWidget*>(outcome.field); field && !outcome.field.isEmpty())
+      field->setFocus();
     return;
   }
   bool timeoutOk = false;

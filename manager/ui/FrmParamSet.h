@@ -1,13 +1,15 @@
 #pragma once
 // The parameter dialog "参数设置": the system parameters of conf.ini on four pages
-// (the remote agent page's tab hidden). A fresh dialog per opening; the logic is
-// TParamSetHandler's.
+// (the remote agent page's tab hidden) and the service's network and security
+// settings on a fifth. A fresh dialog per opening; the logic is TParamSetHandler's.
 #include <QDialog>
 #include <filesystem>
 
 #include "manager/core/ParamSetHandler.h"
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -29,6 +31,9 @@ class TfrmParamSet : public QDialog {
  private:
   void FormShow();
   void ckbRemoteServiceClick();
+  QWidget* MakeNetworkPage();
+  // A file field with its "..." picker, added to form under label.
+  QLineEdit* AddFileRow(QFormLayout* form, const QString& label, const char* name);
 
   TParamSetHandler handler_;
   QTabWidget* pages_ = nullptr;
@@ -49,6 +54,15 @@ class TfrmParamSet : public QDialog {
   QCheckBox* ckbStartTransService_ = nullptr;
   QCheckBox* ckbStartMin_ = nullptr;
   QCheckBox* chkMinMem_ = nullptr;
+  QSpinBox* spnMaxConnections_ = nullptr;
+  QComboBox* cmbCompressLevel_ = nullptr;
+  QSpinBox* spnFirstPackageTimeout_ = nullptr;
+  QSpinBox* spnMaxConnectionsPerAddress_ = nullptr;
+  QLineEdit* txtBindAddress_ = nullptr;
+  QLineEdit* txtTlsPort_ = nullptr;
+  QLineEdit* txtTlsCertificate_ = nullptr;
+  QLineEdit* txtTlsKey_ = nullptr;
+  QLineEdit* txtTlsClientCA_ = nullptr;
 };
 
 }  // namespace scr

@@ -88,7 +88,10 @@ void ScreenshotsTest::windows() {
                        "<user username=\"demo\" password=\"x\" description=\"演示用户\" "
                        "instances=\"demo;secure\" >\n</user>");
   ServiceTree::WriteGb(tree.Users() / "users.ini", "demo.xml");
-  ServiceTree::WriteGb(tree.Bin() / "conf.ini", "[Params]\nTransPort=6081\nMaxConnections=200");
+  ServiceTree::WriteGb(tree.Bin() / "conf.ini",
+                       "[Params]\nTransPort=6081\nMaxConnections=200\nCompressLevel=1\n"
+                       "MaxConnectionsPerAddress=50\nTlsPort=6443\nTlsCertificate=tls/service.pem\n"
+                       "TlsKey=tls/service.key\nTlsClientCA=");
   auto state = std::make_shared<FakeServiceState>();
   state->running = true;
   PromptRecorder prompts;
@@ -148,7 +151,7 @@ void ScreenshotsTest::windows() {
   table.close();
   TAboutBox about(&window);
   Shoot(about, "about");
-  QCOMPARE(shots_, 13);
+  QCOMPARE(shots_, 14);
 }
 
 QTEST_MAIN(ScreenshotsTest)
