@@ -79,7 +79,7 @@ TInstanceDialog::TInstanceDialog(TInstance& instance, DialogMode mode, TQBFramew
 }
 
 TInstanceDialog::~TInstanceDialog() {
-  if (Busy()) db_.Cancel(busyJob_);
+  if (busyJob_ != 0) db_.Cancel(busyJob_);
 }
 
 QWidget* TInstanceDialog::BuildDatabasePage() {
@@ -319,11 +319,24 @@ void TInstanceDialog::btnCreateDBTablesClick() {
 
 void TInstanceDialog::CancelDbClick() {
   if (!Busy()) return;
-  db_.Cancel(busyJob_);
-  SetBusy(0);
+  if (busyJob_ != 0) db_.Cancel(busyJob_);
+  busyJob_ = 0;
+  // A scheme write given up is a scheme that did not reach the database: say so.
+  const bool schemesDropped = !slnJobs_.empty();
+  for (int id : slnJobs_) db_.Cancel(id);
+  slnJobs_.clear();
+  ShowBusy();
+  if (schemesDropped) TPrompter::Warn(this, QString::fromUtf8(TDbWorker::kSlnFailed));
+  if (closing_) QDialog::done(*closing_);
 }
 
 void TInstanceDialog::DbFinished(int id, bool ok, const QString& message) {
+  if (slnJobs_.erase(id) != 0) {
+    ShowBusy();
+    if (!ok) TPrompter::Warn(this, message);
+    if (closing_ && slnJobs_.empty()) QDialog::done(*closing_);
+    return;
+  }
   if (id != busyJob_) return;
   SetBusy(0);
   if (message.isEmpty()) return;
@@ -333,9 +346,22 @@ void TInstanceDialog::DbFinished(int id, bool ok, const QString& message) {
     TPrompter::Warn(this, message);
 }
 
+void TInstanceDialog::done(int result) {
+  if (slnJobs_.empty()) {
+    QDialog::done(result);
+    return;
+  }
+  closing_ = result;
+  ShowBusy();
+}
+
 void TInstanceDialog::SetBusy(int job) {
   busyJob_ = job;
-  const bool busy = job != 0;
+  ShowBusy();
+}
+
+void TInstanceDialog::ShowBusy() {
+  const bool busy = Busy();
   busyBar_->setVisible(busy);
   btnCancelDb_->setVisible(busy);
   btnConnectDB_->setEnabled(!busy);
@@ -357,14 +383,15 @@ void TInstanceDialog::FillSlnList() {
 }
 
 void TInstanceDialog::WriteSln(const TSln& sln) {
-  if (Busy()) return;
   DbJob job = TInstanceDialogHandler::Job(DbJob::kWriteSln, Fields());
   job.sln = TSlnDialogHandler::Copy(sln);
   if (!TDbWorker::CanConnect(job.dbKind)) {
     TPrompter::Warn(this, QString::fromUtf8(TDbWorker::kSlnFailed));
     return;
   }
-  SetBusy(db_.Submit(std::move(job)));
+  // The database thread runs its jobs in turn: this one waits behind a running one.
+  slnJobs_.insert(db_.Submit(std::move(job)));
+  ShowBusy();
 }
 
 void TInstanceDialog::NewSlnClick() {

@@ -2,8 +2,12 @@
 // The instance dialog "数据库实例定义": connection values, document store and query
 // schemes of one instance, with the connection test and the creation of the
 // document tables. Database work runs on the framework's database thread; the
-// dialog stays live and shows a busy bar with "取消" meanwhile.
+// dialog stays live and shows a busy bar with "取消" meanwhile. A confirmed scheme
+// is written to the database behind any running job, and the dialog closes only
+// once every such write has ended (a failure is shown).
 #include <QDialog>
+#include <optional>
+#include <set>
 
 #include "manager/core/InstanceDialogHandler.h"
 
@@ -34,7 +38,11 @@ class TInstanceDialog : public QDialog {
   QTabWidget* Pages() const { return pages_; }
   InstanceFields Fields() const;
   void SetFields(const InstanceFields& fields);
-  bool Busy() const { return busyJob_ != 0; }
+  bool Busy() const { return busyJob_ != 0 || !slnJobs_.empty(); }
+  // Scheme writes submitted and not yet ended.
+  int PendingSchemeWrites() const { return static_cast<int>(slnJobs_.size()); }
+  // Closing waits for the scheme writes.
+  void done(int result) override;
   QTreeWidget* SchemeList() const { return lvSln_; }
 
   // The buttons' handlers.
@@ -56,12 +64,15 @@ class TInstanceDialog : public QDialog {
   void RunDbJob(DbJob job);
   void DbFinished(int id, bool ok, const QString& message);
   void SetBusy(int job);
+  void ShowBusy();
   void FillSlnList();
   void WriteSln(const TSln& sln);
 
   TInstanceDialogHandler handler_;
   TDbWorker& db_;
   int busyJob_ = 0;
+  std::set<int> slnJobs_;
+  std::optional<int> closing_;  // the result to close with once the writes ended
   QTabWidget* pages_ = nullptr;
   QLineEdit* txtName_ = nullptr;
   QLineEdit* txtNote_ = nullptr;

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "ManagerFixture.h"
@@ -12,7 +15,9 @@
 #include "manager/core/ServiceCtrl.h"
 #include "manager/core/SlnDialogHandler.h"
 #include "manager/ui/InstanceDialog.h"
+#include "manager/ui/SlnDialog.h"
 #include "platform/TcpSocket.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbResultSet.h"
 #include "service/DocIdCreator.h"
 #include "tests/support/TestPgDatabase.h"
@@ -70,6 +75,7 @@ class DatabaseTest : public QObject {
   void failureReasons();
   void postgresTablesAndSchemeRows();
   void connectWithoutAnswerStaysLiveAndCancels();
+  void confirmedSchemesReachTheDatabase();
 };
 
 void DatabaseTest::sqliteFileIsCreatedOnlyOnYes() {
@@ -191,6 +197,72 @@ void DatabaseTest::connectWithoutAnswerStaysLiveAndCancels() {
   h.framework->Database().WaitForDone();
   QCoreApplication::processEvents();
   QVERIFY(h.prompts.messages.isEmpty());  // the cancelled answer is dropped
+}
+
+// Confirms the scheme dialog that the next command opens, after edit.
+void AnswerSchemeDialog(const std::function<void(SlnFields&)>& edit) {
+  QTimer::singleShot(0, [edit] {
+    auto* dialog = qobject_cast<TSlnDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    SlnFields fields = dialog->Fields();
+    edit(fields);
+    dialog->SetFields(fields);
+    dialog->OkClick();
+  });
+}
+
+// 新增 and 编辑 of the scheme page write the scheme behind a running database job,
+// and the instance dialog closes, even with 取消, only once the writes have ended.
+void DatabaseTest::confirmedSchemesReachTheDatabase() {
+  TcpSocket silent;
+  QVERIFY(silent.Listen("127.0.0.1", 0));
+  DialogHarness h;
+  {
+    DbConnectionInfo info;
+    info.backend = DbBackend::kSqlite;
+    info.path = (h.tree.Instances() / "s.db").string();
+    info.createIfMissing = true;
+    auto db = DbConnection::Open(info);
+    QVERIFY(db->Execute("create table SF_SLN (SF_SLN_ID text, MAIN_TAB_ID text, NOTE text)"));
+    QVERIFY(
+        db->Execute("create table SF_SLN_LST (SF_SLN_ID text, SF_SLNLST_ID text, TABLENAME text, "
+                    "P_SLNLST_ID text, CMD_TEXT text, NOTE text, SF_TAB_ID text)"));
+  }
+  // A connection test that takes the connect time-out holds the database thread.
+  h.Set(kDbPostgres, "127.0.0.1:" + std::to_string(silent.LocalPort()), "x", "u", "p");
+  h.dialog->btnConnectDBClick();
+  QVERIFY(h.dialog->Busy());
+  h.Set(kDbSqlite, "", "s.db");
+  AnswerSchemeDialog([](SlnFields& f) {
+    f.mainTabId = "t1";
+    f.note = "新方案";
+  });
+  h.dialog->NewSlnClick();
+  QCOMPARE(h.dialog->PendingSchemeWrites(), 1);
+  QCOMPARE(h.dialog->SchemeList()->topLevelItemCount(), 1);
+  h.dialog->SchemeList()->setCurrentItem(h.dialog->SchemeList()->topLevelItem(0));
+  AnswerSchemeDialog([](SlnFields& f) { f.note = "改过的方案"; });
+  h.dialog->EditSlnClick();
+  QCOMPARE(h.dialog->PendingSchemeWrites(), 2);
+
+  QSignalSpy closed(h.dialog.get(), &QDialog::finished);
+  h.dialog->reject();  // waits for the writes
+  QVERIFY(h.dialog->PendingSchemeWrites() > 0);
+  QCOMPARE(closed.count(), 0);
+  QVERIFY(closed.wait(30000));
+  QCOMPARE(h.dialog->PendingSchemeWrites(), 0);
+  QCOMPARE(closed.first().at(0).toInt(), int(QDialog::Rejected));
+  QCOMPARE(h.prompts.messages.size(), 1);  // the connection test's failure only
+  QVERIFY(h.prompts.messages[0].startsWith(QStringLiteral("连接数据库失败!")));
+  DbConnectionInfo info;
+  info.backend = DbBackend::kSqlite;
+  info.path = (h.tree.Instances() / "s.db").string();
+  auto db = DbConnection::Open(info);
+  DbResultSet rows;
+  QVERIFY(db->Query("select MAIN_TAB_ID, NOTE from SF_SLN", rows));
+  QCOMPARE(rows.RowCount(), size_t(1));
+  QCOMPARE(rows.Text(0, 0), std::string("t1"));
+  QCOMPARE(rows.Text(0, 1), std::string("改过的方案"));
 }
 
 QTEST_MAIN(DatabaseTest)
