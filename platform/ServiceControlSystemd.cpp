@@ -17,52 +17,54 @@ namespace scr {
 namespace {
 
 // Runs systemctl with args; returns its exit code (-1 when it could not run) and
-// its standard output in output.
-int Systemctl(const std::vector<std::string>& args, std::string* output = nullptr) {
+// what it wrote to the stream asked for (standard output, else standard error) in
+// text, blanks and line breaks at the end removed.
+int Systemctl(const std::vector<std::string>& args, std::string* text, bool errors = false) {
   std::vector<std::string> all{"systemctl"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int outPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], errors ? 2 : 1);
+  posix_spawn_file_actions_addopen(&actions, errors ? 1 : 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "systemctl", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
+  ::close(pipe[1]);
   if (rc != 0) {
-    ::close(outPipe[0]);
+    ::close(pipe[0]);
     return -1;
   }
-  std::string text;
+  std::string read;
   char buffer[1024];
   for (;;) {
-    ssize_t n = ::read(outPipe[0], buffer, sizeof(buffer));
+    ssize_t n = ::read(pipe[0], buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    text.append(buffer, size_t(n));
+    read.append(buffer, size_t(n));
   }
-  ::close(outPipe[0]);
+  ::close(pipe[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (output) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    *output = text;
+  if (text) {
+    while (!read.empty() && (read.back() == '\n' || read.back() == ' ')) read.pop_back();
+    *text = read;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
 
-bool ServiceControlSystemd::Available(const std::string& name) {
+bool ServiceControlSystemd::Available(const std::string& name,
+                                      const std::filesystem::path& runtimeFolder) {
   std::error_code ignored;
-  if (!std::filesystem::is_directory("/run/systemd/system", ignored)) return false;
+  if (!std::filesystem::is_directory(runtimeFolder, ignored)) return false;
   std::string loadState;
   if (Systemctl({"show", "--property=LoadState", "--value", UnitOf(name)}, &loadState) != 0)
     return false;
@@ -97,16 +99,20 @@ bool ServiceControlSystemd::WaitFor(const std::string& name, bool running, int a
 
 bool ServiceControlSystemd::ServiceAction(const std::string& name, int action) {
   lastError_.clear();
-  if (!Available(name)) {
+  if (!Available(name, runtimeFolder_)) {
     lastError_ = "unit " + UnitOf(name) + " is not installed";
     return false;
   }
   const std::string unit = UnitOf(name);
+  // A refusal says why in systemctl's own words ("Access denied", "Unit ... is
+  // masked"); the exit code alone only when it said nothing.
   auto run = [&](const std::vector<std::string>& args) {
-    int rc = Systemctl(args);
+    std::string message;
+    int rc = Systemctl(args, &message, /*errors=*/true);
     if (rc != 0)
-      lastError_ =
-          "systemctl " + args.front() + " " + unit + " failed (" + std::to_string(rc) + ")";
+      lastError_ = !message.empty() ? message
+                                    : "systemctl " + args.front() + " " + unit + " failed (" +
+                                          std::to_string(rc) + ")";
     return rc;
   };
   switch (action) {

@@ -28,6 +28,7 @@ bool TInstanceCollection::Load(const std::filesystem::path& instancesFolder) {
   namespace fs = std::filesystem;
   std::lock_guard lock(mutex_);
   items_.clear();
+  keptLines_.clear();
   lastError_.clear();
   folder_ = instancesFolder;
   const fs::path listFile = folder_ / kListFileName;
@@ -99,21 +100,32 @@ TInstance& TInstanceCollection::Add(std::unique_ptr<TInstance> instance) {
 }
 
 bool TInstanceCollection::Remove(const TInstance* instance) {
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [&](const auto& item) { return item.get() == instance; });
-    if (it == items_.end()) return false;
-    items_.erase(it);
-  }
-  return SaveList();
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(items_.begin(), items_.end(),
+                               [&](const auto& item) { return item.get() == instance; });
+  if (it == items_.end() || !WriteList(instance, nullptr)) return false;
+  items_.erase(it);
+  return true;
 }
 
-bool TInstanceCollection::SaveList() const {
+bool TInstanceCollection::SaveList(const TInstance* extra) const {
   std::lock_guard lock(mutex_);
+  return WriteList(nullptr, extra);
+}
+
+void TInstanceCollection::KeepListLines(std::vector<std::string> lines) {
+  std::lock_guard lock(mutex_);
+  keptLines_ = std::move(lines);
+}
+
+bool TInstanceCollection::WriteList(const TInstance* without, const TInstance* extra) const {
   std::vector<std::string> lines;
-  lines.reserve(items_.size());
-  for (const auto& item : items_) lines.push_back(conffile::StoredFromPath(ListName(*item)));
+  lines.reserve(items_.size() + 1 + keptLines_.size());
+  for (const auto& item : items_) {
+    if (item.get() != without) lines.push_back(conffile::StoredFromPath(ListName(*item)));
+  }
+  if (extra != nullptr) lines.push_back(conffile::StoredFromPath(ListName(*extra)));
+  for (const auto& line : keptLines_) lines.push_back(conffile::StoredFromPath(line));
   return conffile::WriteFile(folder_ / kListFileName, conffile::JoinLines(lines),
                              /*secret=*/false);
 }
@@ -121,6 +133,7 @@ bool TInstanceCollection::SaveList() const {
 void TInstanceCollection::Clear() {
   std::lock_guard lock(mutex_);
   items_.clear();
+  keptLines_.clear();
 }
 
 }  // namespace scr

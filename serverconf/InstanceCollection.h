@@ -41,18 +41,25 @@ class TInstanceCollection {
 
   // Appends an instance (its folder becomes the collection's) and returns it.
   TInstance& Add(std::unique_ptr<TInstance> instance);
-  // Takes the instance out of the collection and rewrites instance.ini; its files
-  // stay on disk. False when it is not in the collection.
+  // Rewrites instance.ini without the instance, then takes it out of the
+  // collection; its files stay on disk. False when it is not in the collection or
+  // the list cannot be written (the collection is unchanged then).
   bool Remove(const TInstance* instance);
-  // Rewrites instance.ini: one "<name>.xml" per instance in collection order.
-  bool SaveList() const;
+  // The one writer of instance.ini: each instance's own file name in collection
+  // order, then extra's (an instance about to be added), then the kept lines.
+  bool SaveList(const TInstance* extra = nullptr) const;
+  // Lines of instance.ini (decoded) whose instances a failed load left out:
+  // SaveList keeps them, so no listed instance drops out of the file.
+  void KeepListLines(std::vector<std::string> lines);
   void Clear();
 
  private:
   mutable std::mutex mutex_;
   std::filesystem::path folder_;
   std::vector<std::unique_ptr<TInstance>> items_;
+  std::vector<std::string> keptLines_;
   std::string lastError_;
+  bool WriteList(const TInstance* without, const TInstance* extra) const;
 };
 
 }  // namespace scr

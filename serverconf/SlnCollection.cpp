@@ -153,7 +153,9 @@ bool TSlnCollection::LoadFromFile(const std::filesystem::path& file) {
 
 bool TSlnCollection::SaveToFile() const {
   if (file_.empty()) return false;
-  return conffile::WriteFile(file_, Utf8ToGb18030Lossless(ToText()), /*secret=*/false);
+  // The commands name the instance's tables and columns: owner only, as the
+  // instance file beside it.
+  return conffile::WriteFile(file_, Utf8ToGb18030Lossless(ToText()), /*secret=*/true);
 }
 
 bool TSlnCollection::SaveToFile(const std::filesystem::path& file) {

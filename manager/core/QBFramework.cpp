@@ -111,7 +111,6 @@ void TQBFramework::LoadUsers() {
 
 void TQBFramework::LoadInstances() {
   namespace fs = std::filesystem;
-  unloadedListLines_.clear();
   const fs::path listFile = folders_.instances / TInstanceCollection::kListFileName;
   const auto lines = conffile::ReadLines(listFile);
   if (!lines) {
@@ -125,13 +124,15 @@ void TQBFramework::LoadInstances() {
   if (instances_.Load(folders_.instances)) return;
   // A file stopped the load: keep the lines of every listed instance not loaded, so
   // rewriting the list drops none of them.
+  std::vector<std::string> unloaded;
   for (const auto& line : *lines) {
     if (conffile::IsCommentLine(line) || line.empty()) continue;
     const fs::path file = conffile::FindNoCase(folders_.instances, fs::path(line));
     bool loaded = false;
     for (int i = 0; i < instances_.Count(); ++i) loaded |= instances_.At(i)->file == file;
-    if (!loaded) unloadedListLines_.push_back(line);
+    if (!loaded) unloaded.push_back(line);
   }
+  instances_.KeepListLines(std::move(unloaded));
   view_.ShowError(QStringLiteral("实例列表没有全部读入，后面的实例保留在列表文件中：\n") +
                   Q(instances_.LastError()));
 }
@@ -261,18 +262,6 @@ QString TQBFramework::WriteFailure(const std::filesystem::path& path, int error)
       .arg(Q(path), QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool TQBFramework::WriteInstanceList(const TInstance* without, const std::string& extra) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < instances_.Count(); ++i) {
-    const TInstance* item = instances_.At(i);
-    if (item != without) lines.push_back(conffile::StoredFromPath(item->name + ".xml"));
-  }
-  if (!extra.empty()) lines.push_back(conffile::StoredFromPath(extra + ".xml"));
-  for (const auto& line : unloadedListLines_) lines.push_back(conffile::StoredFromPath(line));
-  return conffile::WriteFile(folders_.instances / TInstanceCollection::kListFileName,
-                             conffile::JoinLines(lines), /*secret=*/false);
-}
-
 void TQBFramework::NewInstance() {
   namespace fs = std::filesystem;
   auto instance = std::make_unique<TInstance>();
@@ -287,7 +276,7 @@ void TQBFramework::NewInstance() {
       instance->file.clear();
       continue;
     }
-    if (!WriteInstanceList(nullptr, instance->name)) {
+    if (!instances_.SaveList(instance.get())) {
       const int error = errno;
       fs::remove(instance->file, ignored);
       view_.ShowError(WriteFailure(folders_.instances / TInstanceCollection::kListFileName, error));
@@ -331,13 +320,10 @@ void TQBFramework::DeleteInstance() {
     return;
   }
   if (!view_.ConfirmWarning(QStringLiteral("确定删除实例<%1>?").arg(Q(instance->name)))) return;
-  if (!WriteInstanceList(instance)) {
+  if (!instances_.Remove(instance)) {
     view_.ShowError(WriteFailure(folders_.instances / TInstanceCollection::kListFileName, errno));
     return;
   }
-  instances_.Remove(instance);
-  // Remove rewrote the list from the collection alone; put the unloaded lines back.
-  if (!unloadedListLines_.empty()) WriteInstanceList();
   RebuildAll();
 }
 

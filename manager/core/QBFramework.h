@@ -119,9 +119,6 @@ class TQBFramework : public QObject {
   void ProbeState();
   TInstance* SelectedInstance() const;
   TUserInfo* SelectedUser();
-  // instance.ini: the collection's names, extra (a new instance) when given, then
-  // the lines of instances a failed load left out; false when it cannot be written.
-  bool WriteInstanceList(const TInstance* without = nullptr, const std::string& extra = {});
   QString WriteFailure(const std::filesystem::path& path, int error) const;
 
   ServerFolders folders_;
@@ -138,7 +135,6 @@ class TQBFramework : public QObject {
   std::unique_ptr<TWorkerTableModel> workerTable_;
   std::unique_ptr<TDbWorker> db_;
   TConsoleLog console_;
-  std::vector<std::string> unloadedListLines_;  // decoded lines of instance.ini
   QString pendingUserMessage_;
 
   QTimer timerReady_;

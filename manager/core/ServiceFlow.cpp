@@ -22,9 +22,11 @@ ServiceOutcome TServiceFlow::Start(TServiceCtrl& ctrl) {
 ServiceOutcome TServiceFlow::Stop(TServiceCtrl& ctrl) {
   ServiceOutcome outcome;
   const bool performed = ctrl.ServiceAction(kServiceName, kActionStop);
+  const std::string reason = ctrl.LastError();  // the state query below reopens the control
   // A stop that was sent enables start even when the service outlasted the polls;
   // one that could not be sent leaves the controls to the state.
   outcome.running = performed ? false : ctrl.IsRunning(kServiceName);
+  if (!performed && !reason.empty()) outcome.lines.push_back(kReasonPrefix + reason);
   outcome.lines.push_back(kStopped);
   return outcome;
 }

@@ -25,7 +25,8 @@ class TServiceFlow {
   // Action 1, then the running state; a service that does not run gives the failure
   // line and, when known, its reason.
   static ServiceOutcome Start(TServiceCtrl& ctrl);
-  // Action 4 and the running state; the lines after kStopping (always kStopped).
+  // Action 4 and the running state; the lines after kStopping: the reason of a
+  // stop that could not be sent, when known, and always kStopped.
   static ServiceOutcome Stop(TServiceCtrl& ctrl);
 };
 

@@ -413,6 +413,9 @@ void DialogsTest::schemeFileBytes() {
       "\r\n"
       "</slncollection>\r\n";
   QCOMPARE(ServiceTree::ReadGb(tree.Instances() / "demo_sln.xml"), expected);
+  struct stat st {};
+  QCOMPARE(::stat((tree.Instances() / "demo_sln.xml").c_str(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0600u);  // its commands name the database's tables
   TSlnCollection loaded;
   QVERIFY(loaded.LoadFromFile(tree.Instances() / "demo_sln.xml"));
   QCOMPARE(loaded.Sln(0)->Tab(0)->commandText,

@@ -62,6 +62,14 @@ void PostConsoleLine(const TQBFramework& f, const std::string& line) {
   client.WriteText(line);
 }
 
+// The instance dialog confirmed for a new SQLite instance "n".
+bool ConfirmInstanceN(TInstance& instance, DialogMode) {
+  instance.name = "n";
+  instance.kind = kDbSqlite;
+  instance.database = "n.db";
+  return true;
+}
+
 QStringList ListLines(const fs::path& file) {
   QStringList lines =
       QString::fromStdString(ServiceTree::ReadGb(file)).split(QStringLiteral("\r\n"));
@@ -85,6 +93,7 @@ class FrameworkTest : public QObject {
   void instanceFlows();
   void failedInstanceWriteReopensTheDialog();
   void partlyLoadedListKeepsTheOtherLines();
+  void handNamedInstanceFileStaysListed();
   void missingListFilesGiveEmptyListsAndAMessage();
   void accountFlows();
   void workerRowsInOrderWithStateTexts();
@@ -121,6 +130,13 @@ void FrameworkTest::serviceCommands_data() {
       << false << true << true << true << QString() << QStringList{stopping, stopped} << true;
   QTest::newRow("stop, not installed")
       << false << false << false << false << QString() << QStringList{stopping, stopped} << true;
+  QTest::newRow("stop, refused")
+      << false << true << false << true
+      << QStringLiteral("Failed to stop ScrivaneService.service: Access denied")
+      << QStringList{stopping,
+                     QStringLiteral("原因: Failed to stop ScrivaneService.service: Access denied"),
+                     stopped}
+      << false;
 }
 
 void FrameworkTest::serviceCommands() {
@@ -337,12 +353,7 @@ void FrameworkTest::partlyLoadedListKeepsTheOtherLines() {
   QCOMPARE(h.view.messages.size(), 1);
   QVERIFY(h.view.messages[0].contains(QStringLiteral("bad.xml")));
 
-  h.view.instanceDialog = [](TInstance& instance, DialogMode) {
-    instance.name = "n";
-    instance.kind = kDbSqlite;
-    instance.database = "n.db";
-    return true;
-  };
+  h.view.instanceDialog = ConfirmInstanceN;
   f.NewInstance();
   QCOMPARE(ListLines(h.tree.Instances() / "instance.ini"),
            (QStringList{"a.xml", "n.xml", "bad.xml", "c.xml"}));
@@ -350,6 +361,25 @@ void FrameworkTest::partlyLoadedListKeepsTheOtherLines() {
   f.DeleteInstance();
   QCOMPARE(ListLines(h.tree.Instances() / "instance.ini"),
            (QStringList{"n.xml", "bad.xml", "c.xml"}));
+}
+
+// An instance file named by hand keeps its name in instance.ini when the manager
+// rewrites the list, so it is still there at the next load.
+void FrameworkTest::handNamedInstanceFileStaysListed() {
+  Harness h;
+  ServiceTree::WriteGb(h.tree.Instances() / "销售库-2024.xml",
+                       ServiceTree::InstanceXml("sales", "sales.db"));
+  ServiceTree::WriteGb(h.tree.Instances() / "instance.ini", "销售库-2024.xml");
+  TQBFramework& f = h.Started();
+  QCOMPARE(f.Instances().Count(), 1);
+  h.view.instanceDialog = ConfirmInstanceN;
+  f.NewInstance();
+  QCOMPARE(ListLines(h.tree.Instances() / "instance.ini"),
+           (QStringList{"销售库-2024.xml", "n.xml"}));
+  TInstanceCollection reloaded;
+  QVERIFY(reloaded.Load(h.tree.Instances()));
+  QCOMPARE(reloaded.Count(), 2);
+  QCOMPARE(reloaded.At(0)->name, std::string("sales"));
 }
 
 void FrameworkTest::missingListFilesGiveEmptyListsAndAMessage() {
