@@ -1,5 +1,7 @@
 #pragma once
-// The lines of the console page: at most kMaxLines, the oldest pushed out first.
+// The lines of the console page: at most kMaxLines, the oldest pushed out first. A
+// text with line breaks (one slot text, a reason of several lines) is one line,
+// here and in the widget.
 #include <QString>
 #include <deque>
 
@@ -14,6 +16,9 @@ class TConsoleLog {
   const QString& Line(int index) const { return lines_.at(size_t(index)); }
   const std::deque<QString>& Lines() const { return lines_; }
   void Clear() { lines_.clear(); }
+  // The line as the widget shows it: its breaks become line separators, which wrap
+  // the line without starting a new one.
+  static QString Shown(const QString& line);
 
  private:
   std::deque<QString> lines_;

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "manager/core/ConsoleLog.h"
 #include "manager/core/QBFramework.h"
 #include "manager/core/ServiceCtrl.h"
 #include "manager/core/WorkerTableModel.h"
@@ -204,6 +205,8 @@ void TFrmDocServerMgr::BuildCentre() {
   userRoot_->setData(0, kKindRole, int(TreeNode::kUserRoot));
   connect(treeMain_, &QTreeWidget::itemSelectionChanged, this,
           &TFrmDocServerMgr::TreeSelectionChanged);
+  // A click (mouse up) rebuilds the lists also when the node was selected already.
+  connect(treeMain_, &QTreeWidget::itemClicked, this, &TFrmDocServerMgr::TreeSelectionChanged);
   connect(treeMain_, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { treePopup_->popup(treeMain_->viewport()->mapToGlobal(at)); });
   connect(treeMain_, &QTreeWidget::itemDoubleClicked, this, &TFrmDocServerMgr::EditSelected);
@@ -328,7 +331,7 @@ void TFrmDocServerMgr::AppendConsoleLine(const QString& line) {
   QScrollBar* bar = console_->verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
   const int keep = bar->value();
-  console_->appendPlainText(line);
+  console_->appendPlainText(TConsoleLog::Shown(line));
   if (atBottom)
     bar->setValue(bar->maximum());
   else

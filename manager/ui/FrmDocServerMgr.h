@@ -38,6 +38,7 @@ class TFrmDocServerMgr : public QMainWindow, public TMgrView {
 
   TQBFramework& Framework() { return *framework_; }
   QTreeWidget* TreeMain() const { return treeMain_; }
+  QMenu* TreePopup() const { return treePopup_; }
   QTabWidget* Pages() const { return pages_; }
   QPlainTextEdit* Console() const { return console_; }
   QTableView* WorkerTable() const { return lvProcessInfo_; }
