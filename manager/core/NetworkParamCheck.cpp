@@ -35,7 +35,7 @@ bool TNetworkParamCheck::TlsPortSet(const QString& port) {
 
 std::filesystem::path TNetworkParamCheck::Resolve(const QString& name) const {
   const std::filesystem::path path(name.trimmed().toStdString());
-  return path.is_absolute() ? path : confFolder_ / path;
+  return path.is_absolute() ? path : (confFolder_ / path).lexically_normal();
 }
 
 std::optional<QString> TNetworkParamCheck::CheckFile(const QString& label, const QString& name,
