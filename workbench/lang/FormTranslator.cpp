@@ -1,7 +1,6 @@
 #include "workbench/lang/FormTranslator.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,7 +12,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -21,6 +20,8 @@
 namespace scr {
 
 namespace {
+
+constexpr const char* kRuntimeText = "scr_runtimeText";
 
 bool Skipped(const QString& name) {
   return name.isEmpty() || name.startsWith("menu_");
@@ -49,6 +50,14 @@ QString TFormTranslator::ClassName(const QObject* object) {
   return colon < 0 ? name : name.mid(colon + 2);
 }
 
+void TFormTranslator::MarkRuntimeText(QObject* widget) {
+  widget->setProperty(kRuntimeText, true);
+}
+
+bool TFormTranslator::HasRuntimeText(const QObject* widget) {
+  return widget->property(kRuntimeText).toBool();
+}
+
 QString TFormTranslator::Text(const QString& key, const QString& current) {
   return lookup_(form_ + "." + key, current);
 }
@@ -69,11 +78,26 @@ void TFormTranslator::MenuItems(QMenu* menu) {
 void TFormTranslator::Translate(QWidget* form) {
   form_ = ClassName(form);
   for (QObject* child : form->findChildren<QObject*>()) Visit(child);
-  form->setWindowTitle(lookup_(form_ + ".caption", form->windowTitle()));
+  if (!HasRuntimeText(form)) form->setWindowTitle(lookup_(form_ + ".caption", form->windowTitle()));
   SetFont(form);
   const QString title = lookup_("Application.caption", QApplication::applicationDisplayName());
   if (title != QApplication::applicationDisplayName())
     QApplication::setApplicationDisplayName(title);
+}
+
+// Each column title the view declares, under the view's own name: two grids of one
+// form never share a key.
+void TFormTranslator::ColumnTitles(QWidget* view, const QString& name) {
+  auto key = [&](int column) { return name + "." + QString::number(column) + ".caption"; };
+  if (auto* table = qobject_cast<QTableWidget*>(view)) {
+    for (int c = 0; c < table->columnCount(); ++c)
+      if (QTableWidgetItem* title = table->horizontalHeaderItem(c))
+        title->setText(Text(key(c), title->text()));
+  } else if (auto* list = qobject_cast<QTreeWidget*>(view); list && !list->isHeaderHidden()) {
+    QTreeWidgetItem* header = list->headerItem();
+    for (int c = 0; header && c < list->columnCount(); ++c)
+      header->setText(c, Text(key(c), header->text(c)));
+  }
 }
 
 void TFormTranslator::Visit(QObject* child) {
@@ -96,8 +120,10 @@ void TFormTranslator::Visit(QObject* child) {
     if (IsContextMenu(menu)) MenuItems(menu);
     return;
   }
-  if (name.isEmpty()) {
-    if (qobject_cast<QStatusBar*>(widget) || qobject_cast<QTreeView*>(widget)) SetFont(widget);
+  if (name.isEmpty() || HasRuntimeText(widget)) {
+    if (qobject_cast<QStatusBar*>(widget) || qobject_cast<QTreeView*>(widget) ||
+        HasRuntimeText(widget))
+      SetFont(widget);
     return;
   }
 
@@ -115,8 +141,14 @@ void TFormTranslator::Visit(QObject* child) {
     push->setText(Text(name, push->text()));
     withHint(push, push->text());
   } else if (auto* tool = qobject_cast<QToolButton*>(widget)) {
-    tool->setText(Text(name, tool->text()));
-    withHint(tool, tool->text());
+    if (QAction* action = tool->defaultAction()) {
+      action->setText(Text(name, action->text()));
+      action->setToolTip(action->text());
+      SetFont(tool);
+    } else {
+      tool->setText(Text(name, tool->text()));
+      withHint(tool, tool->text());
+    }
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(Text(name + ".caption", group->title()));
     withHint(group, group->title());
@@ -124,22 +156,9 @@ void TFormTranslator::Visit(QObject* child) {
     if (name.startsWith("LABEL_")) return;
     label->setText(Text(name, label->text()));
     SetFont(label);
-  } else if (auto* table = qobject_cast<QTableView*>(widget)) {
-    if (QAbstractItemModel* model = table->model()) {
-      const QString prefix = ClassName(table) + ".";
-      for (int c = 0; c < model->columnCount(); ++c) {
-        const QString current = model->headerData(c, Qt::Horizontal).toString();
-        model->setHeaderData(c, Qt::Horizontal,
-                             Text(prefix + QString::number(c) + ".caption", current));
-      }
-    }
-    SetFont(table);
-  } else if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
-    const QString prefix = ClassName(list) + ".";
-    QTreeWidgetItem* header = list->headerItem();
-    for (int c = 0; header && c < list->columnCount(); ++c)
-      header->setText(c, Text(prefix + QString::number(c) + ".caption", header->text(c)));
-    SetFont(list);
+  } else if (qobject_cast<QTableWidget*>(widget) || qobject_cast<QTreeWidget*>(widget)) {
+    ColumnTitles(widget, name);
+    SetFont(widget);
   } else if (qobject_cast<QStatusBar*>(widget) || qobject_cast<QTreeView*>(widget)) {
     SetFont(widget);
   } else if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget())) {

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "workbench/lang/FormTranslator.h"
 #include "workbench/reports/ReportDefine.h"
 #include "workbench/ui/MoveResizeHandle.h"
 
@@ -102,6 +103,7 @@ TFieldPosCustomDialog::TFieldPosCustomDialog(const TReportDefine& report, QWidge
       handle_(new TMoveResizeHandle(container_)) {
   setObjectName(QStringLiteral("FieldPosCustomDialog"));
   setWindowTitle(Q(report.reportcaption));
+  TFormTranslator::MarkRuntimeText(this);
   panel_->setObjectName(QStringLiteral("designPanel"));
   int width = 0, height = 0;
   TConditionLayout::PanelSize(report, &width, &height);

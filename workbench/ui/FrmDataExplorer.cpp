@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "workbench/lang/FormTranslator.h"
 #include "workbench/ui/GridMenu.h"
 #include "workbench/ui/ResultGrid.h"
 
@@ -17,6 +18,7 @@ constexpr const char* kRelationProperty = "relation";
 
 TFrmDataExplorer::TFrmDataExplorer(TDesktopFace& face, QWidget* parent) : QDialog(parent) {
   setObjectName("FrmDataExplorer");
+  TFormTranslator::MarkRuntimeText(this);  // titled after its report
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   resize(kWidth, kHeight);
   if (parent) move(parent->window()->frameGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
@@ -52,6 +54,7 @@ TFrmDataExplorer::TFrmDataExplorer(TDesktopFace& face, QWidget* parent) : QDialo
   statusHint = new QLabel(QStringLiteral("点击关联报表分析查看各子项数据"));
   messagePane = new QLabel;
   messagePane->setObjectName("messagePane");
+  TFormTranslator::MarkRuntimeText(messagePane);
   btnCancel = new QPushButton(QStringLiteral("取消"));
   btnCancel->hide();
   connect(btnCancel, &QPushButton::clicked, this, &TFrmDataExplorer::CancelRequested);

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "workbench/lang/FormTranslator.h"
+
 namespace scr {
 
 TReportConditionDialog::TReportConditionDialog(QWidget* parent)
@@ -18,6 +20,7 @@ TReportConditionDialog::TReportConditionDialog(QWidget* parent)
       btnClose_(new QPushButton(QStringLiteral("关闭(&C)"), buttonPanel_)),
       btnClear_(new QPushButton(QStringLiteral("清空(&R)"), buttonPanel_)) {
   setObjectName(QStringLiteral("ReportConditionDialog"));
+  TFormTranslator::MarkRuntimeText(this);  // titled after its report
   area_->setObjectName(QStringLiteral("conditionArea"));
   btnExecute_->setObjectName(QStringLiteral("btnExecute"));
   btnClose_->setObjectName(QStringLiteral("btnClose"));

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "workbench/core/GridLook.h"
+#include "workbench/lang/FormTranslator.h"
 #include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ResultGrid.h"
 
@@ -12,6 +13,7 @@ TUnionResultPanel::TUnionResultPanel(const QString& caption, QWidget* parent) : 
   setFrameShape(QFrame::StyledPanel);
   captionStrip = new QLabel(caption, this);
   captionStrip->setObjectName("captionStrip");
+  TFormTranslator::MarkRuntimeText(captionStrip);  // the server's title
   captionStrip->setFixedHeight(kCaptionHeight);
   captionStrip->setIndent(8);
   captionStrip->setAutoFillBackground(true);
@@ -21,6 +23,7 @@ TUnionResultPanel::TUnionResultPanel(const QString& caption, QWidget* parent) : 
   captionStrip->setFont(bold);
   stateLine = new QLabel(this);
   stateLine->setObjectName("stateLine");
+  TFormTranslator::MarkRuntimeText(stateLine);
   stateLine->setIndent(8);
   pages = new QTabWidget(this);
   grid = new TResultGrid;
