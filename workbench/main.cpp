@@ -12,6 +12,7 @@
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/lang/FormLanguageHook.h"
 #include "workbench/lang/Language.h"
+#include "workbench/lang/QtChineseTexts.h"
 #include "workbench/ui/FrmStudioMain.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   AnswerHelpOrVersion(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName("Quillbase Studio");
+  scr::InstallQtChineseTexts(app);
 
   StudioOptions options;
   QCommandLineParser& parser = options.parser;

@@ -6,17 +6,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/IniFile.h"
 #include "workbench/lang/FormLanguageHook.h"
+#include "workbench/lang/FormTranslator.h"
 #include "workbench/lang/Language.h"
+#include "workbench/lang/QtChineseTexts.h"
 
 namespace fs = std::filesystem;
 using scr::IniFile;
@@ -40,6 +44,13 @@ class TLangTestForm : public QDialog {
       grid->setObjectName(name);
       grid->setHorizontalHeaderLabels({"变量名称", QString(name)});
     }
+    run = new QAction("执行", this);
+    run->setObjectName("actRun");
+    auto* tool = new QToolButton(this);
+    tool->setObjectName("tbRun");
+    tool->setDefaultAction(run);
+    // Set per report or per server, as the condition dialog and the union panels do.
+    scr::TFormTranslator::MarkRuntimeText(Make<QLabel>("lblServer", "廬山分部"));
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu("文件");
     file->setObjectName("mnuFile");
@@ -61,6 +72,10 @@ class TLangTestForm : public QDialog {
   W* Find(const char* name) {
     return findChild<W*>(name);
   }
+  QString Title(const char* grid, int column) {
+    return Find<QTableWidget>(grid)->horizontalHeaderItem(column)->text();
+  }
+  QAction* run;
 };
 
 class TstLanguage : public QObject {
@@ -75,6 +90,10 @@ class TstLanguage : public QObject {
   void Write(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
  private slots:
@@ -95,15 +114,19 @@ class TstLanguage : public QObject {
                                                "TLangTestForm.chkAll.caption",
                                                "TLangTestForm.rbOne.caption",
                                                "TLangTestForm.grpBox.caption",
-                                               "TLangTestForm.QTableWidget.0.caption",
-                                               "TLangTestForm.QTableWidget.1.caption",
+                                               "TLangTestForm.gridA.0.caption",
+                                               "TLangTestForm.gridA.1.caption",
+                                               "TLangTestForm.gridB.0.caption",
+                                               "TLangTestForm.gridB.1.caption",
+                                               "TLangTestForm.tbRun",
                                                "TLangTestForm.mnuFile",
                                                "TLangTestForm.actOpen",
                                                "TLangTestForm.actCopy",
                                                "TLangTestForm.caption",
                                                "Application.caption"};
     for (const auto& key : expected) QVERIFY2(file.ValueExists("language", key), key.c_str());
-    QCOMPARE(keys.size(), expected.size());  // LABEL_ and menu_ names added nothing
+    // LABEL_ and menu_ names and the run-time text added nothing.
+    QCOMPARE(keys.size(), expected.size());
     QCOMPARE(file.ReadString("language", "TLangTestForm.lblName"), std::string("名称"));
   }
 
@@ -114,7 +137,9 @@ class TstLanguage : public QObject {
           "TLangTestForm.btnOk=&OK\r\n"
           "TLangTestForm.chkAll.caption=All\r\n"
           "TLangTestForm.LABEL_1=never\r\n"
-          "TLangTestForm.QTableWidget.1.caption=Second\r\n"
+          "TLangTestForm.gridA.1.caption=Second A\r\n"
+          "TLangTestForm.gridB.1.caption=Second B\r\n"
+          "TLangTestForm.tbRun=Run\r\n"
           "TLangTestForm.actOpen=Open\r\n"
           "TLangTestForm.actInner=never\r\n"
           "TLangTestForm.actCopy=Copy\r\n");
@@ -126,9 +151,16 @@ class TstLanguage : public QObject {
     QCOMPARE(form.Find<QPushButton>("btnOk")->toolTip(), QString("&OK"));
     QCOMPARE(form.Find<QCheckBox>("chkAll")->text(), QString("All"));
     QCOMPARE(form.Find<QLabel>("LABEL_1")->text(), QString("不翻译"));
-    // Both grids are of one class, so they share the keys of their columns.
-    for (const char* grid : {"gridA", "gridB"})
-      QCOMPARE(form.Find<QTableWidget>(grid)->horizontalHeaderItem(1)->text(), QString("Second"));
+    // Each grid has keys of its own.
+    QCOMPARE(form.Title("gridA", 1), QString("Second A"));
+    QCOMPARE(form.Title("gridB", 1), QString("Second B"));
+    QCOMPARE(form.Title("gridB", 0), QString("变量名称"));
+    // A button showing an action keeps its text when the action changes.
+    auto* tool = form.Find<QToolButton>("tbRun");
+    QCOMPARE(tool->text(), QString("Run"));
+    form.run->setEnabled(false);
+    form.run->setEnabled(true);
+    QCOMPARE(tool->text(), QString("Run"));
     QList<QAction*> actions = form.findChildren<QAction*>();
     auto text = [&](const char* name) {
       for (QAction* a : actions)
@@ -138,12 +170,57 @@ class TstLanguage : public QObject {
     QCOMPARE(text("actOpen"), QString("Open"));
     QCOMPARE(text("actInner"), QString("内部"));
     QCOMPARE(text("actCopy"), QString("Copy"));
-    // A file read with CR LF keeps them when a missing key is added.
-    const std::string bytes = [&] {
-      std::ifstream in(langFile(), std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    QVERIFY(bytes.find("TLangTestForm.lblName=\xC3\xFB\xB3\xC6\r\n") != std::string::npos);
+  }
+
+  // Titles set per report or per server stay theirs, in this run and the next, and
+  // never reach the file.
+  void runTimeTextsStayAndAreNeverStored() {
+    Write(langFile(), "[language]\r\nTLangTestForm.lblServer=never\r\n");
+    for (int run = 0; run < 2; ++run) {
+      TLanguage language(folders(), "");  // a new one: the program started again
+      for (const char* report : {"月度销售报表", "库存报表", "应收账款报表"}) {
+        TLangTestForm form;
+        scr::TFormTranslator::MarkRuntimeText(&form);
+        form.setWindowTitle(report);
+        language.TranslateForm(&form);
+        QCOMPARE(form.windowTitle(), QString(report));
+        QCOMPARE(form.Find<QLabel>("lblServer")->text(), QString("廬山分部"));
+      }
+    }
+    IniFile file(langFile());
+    QVERIFY(!file.ValueExists("language", "TLangTestForm.caption"));
+    QCOMPARE(file.ReadString("language", "TLangTestForm.lblServer"), std::string("never"));
+  }
+
+  // A form adds the keys it misses once and touches nothing else of the file; a form
+  // with nothing missing writes nothing.
+  void onlyMissingKeysAreAddedOnce() {
+    const std::string head =
+        "; kept comment\r\n"
+        "[other]\r\n"
+        "x=\x8F\x5D\r\n"
+        "\r\n"
+        "[language]\r\n"
+        "TLangTestForm.btnOk=\xC8\xB7\xB6\xA8\r\n";
+    Write(langFile(), head);
+    {
+      TLanguage language(folders(), "");
+      TLangTestForm form;
+      language.TranslateForm(&form);
+    }
+    const std::string filled = Read(langFile());
+    QCOMPARE(filled.substr(0, head.size()), head);
+    QVERIFY(filled.find("TLangTestForm.lblName=\xC3\xFB\xB3\xC6\r\n") != std::string::npos);
+    QCOMPARE(filled.find("TLangTestForm.btnOk", head.size()), std::string::npos);
+    const auto written = fs::last_write_time(langFile());
+
+    TLanguage language(folders(), "");
+    for (int shown = 0; shown < 2; ++shown) {
+      TLangTestForm form;
+      language.TranslateForm(&form);
+    }
+    QCOMPARE(Read(langFile()), filled);
+    QCOMPARE(fs::last_write_time(langFile()), written);
   }
 
   void emptyValueIsRewrittenWithTheDefault() {
@@ -211,6 +288,17 @@ class TstLanguage : public QObject {
     plain.show();
     qApp->removeEventFilter(&hook);
     QVERIFY(!IniFile(langFile()).ValueExists("language", "QDialog.btnPlain"));
+  }
+
+  // Qt's standard buttons read in Chinese once the system's translation is loaded.
+  void qtTextsAreChinese() {
+    QVERIFY(scr::InstallQtChineseTexts(*qApp));
+    QMessageBox box(QMessageBox::Question, "标题", "正文",
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove("(&Y)"), QString("是"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove("(&N)"), QString("否"));
   }
 
   void unwritableInstallFolderWritesThePerUserFile() {

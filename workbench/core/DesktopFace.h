@@ -13,9 +13,10 @@ class TDesktopFace {
 
   virtual void ShowMessage(const QString& text, TMessageKind kind = TMessageKind::Information,
                            const QString& caption = QString()) = 0;
-  // A yes/no question; true for yes. cancelIsDefault makes "no" the default button.
+  // A yes/no question; true for yes. "No" is the default button unless cancelIsDefault
+  // is false, so that Return never confirms a delete.
   virtual bool Ask(const QString& text, const QString& caption = QString(),
-                   bool cancelIsDefault = false) = 0;
+                   bool cancelIsDefault = true) = 0;
   // Filters in Qt's form ("SQL (*.sql);;文本 (*.txt)"); an empty result means cancelled.
   virtual QString PickOpenFile(const QString& caption, const QString& startPath,
                                const QString& filter) = 0;

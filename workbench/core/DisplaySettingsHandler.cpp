@@ -38,8 +38,7 @@ bool TDisplaySettingsHandler::SaveCurrent(TTabDisplaySettings& tab,
   if (!tab.stored) return false;
   if (!face_.Ask(
           "系统将保存列的显示/隐藏、列的宽度、合计等属性，如果您只是临时性调整，建议您不要保存，"
-          "在表格属性菜单项设置字段属性即可。确定需要保存列属性设置吗?",
-          QString(), false))
+          "在表格属性菜单项设置字段属性即可。确定需要保存列属性设置吗?"))
     return false;
   for (const TReportFieldSet& field : tab.working.fieldSets) {
     if (TReportFieldSet* kept = tab.stored->FindFieldSet(field.fieldname))
@@ -55,8 +54,7 @@ bool TDisplaySettingsHandler::SaveCurrent(TTabDisplaySettings& tab,
 bool TDisplaySettingsHandler::DeleteStored(TTabDisplaySettings& tab) {
   if (!tab.stored) return false;
   if (!face_.Ask("您确定要删除<" + QString::fromStdString(tab.stored->reportname) +
-                     ">列的显示/隐藏、列的宽度、合计等属性设置吗?",
-                 QString(), false))
+                 ">列的显示/隐藏、列的宽度、合计等属性设置吗?"))
     return false;
   tab.stored->ClearFieldSets();
   return Write(tab);
