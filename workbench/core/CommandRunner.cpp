@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <filesystem>
 
-#include "client/CodeDescription.h"
 #include "client/XmlQuery.h"
+#include "workbench/core/FailureText.h"
 #include "workbench/core/ServerInfo.h"
 
 bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
@@ -13,6 +13,10 @@ bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
     if (!server_.ConnectAndList(outcome.instanceLines, handshake)) {
       outcome.reconnectFailed = true;
       outcome.code = scr::TXmlQuery::kNotConnected;
+      const scr::TcpSocket& socket = server_.Bridge().Socket();
+      outcome.errorText = scr::TFailureText::Of(server_).Unreachable(
+          socket.LastError(), socket.SystemErrno(),
+          server_.TlsError().empty() ? socket.TlsFailure() : server_.TlsError());
       return false;
     }
     outcome.reconnected = true;
@@ -25,7 +29,7 @@ bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
   if (login.open) {
     if (!query_.OpenInstance(login.instance, login.user, login.password)) {
       outcome.openFailed = true;
-      Finish(outcome, scr::DescribeQueryCode);
+      Finish(outcome, QueryFailure());
       return false;
     }
     outcome.opened = true;
@@ -33,8 +37,13 @@ bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
   return true;
 }
 
-void TCommandRunner::Finish(TCommandOutcome& outcome,
-                            const std::function<std::string(int)>& describe) {
+TCommandRunner::Describe TCommandRunner::QueryFailure() const {
+  return [text = scr::TFailureText::Of(server_)](int code, const QString& serviceText) {
+    return serviceText.isEmpty() ? text.Query(code) : serviceText;
+  };
+}
+
+void TCommandRunner::Finish(TCommandOutcome& outcome, const Describe& describe) {
   outcome.connection = server_.ConnectionCount();
   outcome.cancelled = server_.Bridge().AbortRequested();
   // The aborted wait left the stream out of step: the connection is dropped before
@@ -43,8 +52,7 @@ void TCommandRunner::Finish(TCommandOutcome& outcome,
   if (outcome.code != 0) {
     // A response without an error text is explained by the code, never by the text
     // of an earlier response.
-    const std::string& text = query_.Result().errorText;
-    outcome.errorText = QString::fromStdString(text.empty() ? describe(outcome.code) : text);
+    outcome.errorText = describe(outcome.code, QString::fromStdString(query_.Result().errorText));
   }
 }
 
@@ -76,13 +84,13 @@ TCommandOutcome TCommandRunner::Run(const TLogin& login, TRequestKind kind,
   query_.ResultSet().Reset();
   query_.PackageSet().Reset();
   outcome.elapsedMs = clock.elapsed();
-  Finish(outcome, scr::DescribeQueryCode);
+  Finish(outcome, QueryFailure());
   return outcome;
 }
 
 TCommandOutcome TCommandRunner::Open(const TLogin& login) {
   TCommandOutcome outcome;
-  if (Prepare(login, outcome)) Finish(outcome, scr::DescribeQueryCode);
+  if (Prepare(login, outcome)) Finish(outcome, QueryFailure());
   outcome.connection = server_.ConnectionCount();
   return outcome;
 }
@@ -101,7 +109,10 @@ TCommandOutcome TCommandRunner::SendFile(const TLogin& login, const std::string&
   outcome.code = query_.SendFile(file, "", docId, loadMode, false, progress);
   outcome.elapsedMs = clock.elapsed();
   if (outcome.code == 0) outcome.docId = QString::fromStdString(query_.Result().docId);
-  Finish(outcome, scr::DescribeSendCode);
+  Finish(outcome, [text = scr::TFailureText::Of(server_), file = QString::fromStdString(file)](
+                      int code, const QString& serviceText) {
+    return serviceText.isEmpty() ? text.Send(code, file) : serviceText;
+  });
   return outcome;
 }
 
@@ -128,6 +139,8 @@ TCommandOutcome TCommandRunner::LoadFile(const TLogin& login, const std::string&
     if (name.has_filename() && name.filename() == name)
       std::filesystem::remove(std::filesystem::path(folder) / name, ignored);
   }
-  Finish(outcome, scr::DescribeLoadCode);
+  Finish(outcome,
+         [text = scr::TFailureText::Of(server_), id = QString::fromStdString(docId)](
+             int code, const QString& serviceText) { return text.Load(code, id, serviceText); });
   return outcome;
 }

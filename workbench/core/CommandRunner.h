@@ -34,7 +34,7 @@ struct TCommandOutcome {
   int connection = 0;  // the server's connection count after the exchange
   bool cancelled = false;
   int code = 0;
-  QString errorText;  // the service's text, or the code's description
+  QString errorText;  // the service's text, or what the code means (also of a failed reconnect)
   qint64 elapsedMs = 0;
   // Row-returning requests that succeeded.
   std::shared_ptr<scr::ResultTable> table;
@@ -61,7 +61,11 @@ class TCommandRunner {
   // Connects again and opens the instance as needed; false when the request must
   // not be sent (the outcome says why).
   bool Prepare(const TLogin& login, TCommandOutcome& outcome);
-  void Finish(TCommandOutcome& outcome, const std::function<std::string(int)>& describe);
+  // describe: the user's text for the result code and the service's error text.
+  using Describe = std::function<QString(int code, const QString& serviceText)>;
+  void Finish(TCommandOutcome& outcome, const Describe& describe);
+  // The service's text where it gave one, else the code's description.
+  Describe QueryFailure() const;
 
   TServerInfo& server_;
   scr::TXmlQuery& query_;

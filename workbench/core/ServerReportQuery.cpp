@@ -4,8 +4,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "client/CodeDescription.h"
 #include "client/XmlQuery.h"
+#include "workbench/core/FailureText.h"
 #include "workbench/core/ServerInfo.h"
 
 namespace {
@@ -18,7 +18,7 @@ scr::TQueryAnswer Send(TServerInfo& server, scr::TXmlQuery& query, scr::TReportR
   scr::TQueryAnswer answer;
   if (!server.Bridge().IsConnected()) {
     answer.code = scr::TXmlQuery::kNotConnected;
-    answer.error = scr::DescribeQueryCode(answer.code);
+    answer.error = scr::TFailureText::Of(server).Query(answer.code).toStdString();
     return answer;
   }
   query.Result().errorText.clear();
@@ -41,7 +41,8 @@ scr::TQueryAnswer Send(TServerInfo& server, scr::TXmlQuery& query, scr::TReportR
   if (server.Bridge().AbortRequested()) server.Bridge().Disconnect();
   if (answer.code != 0) {
     const std::string& text = query.Result().errorText;
-    answer.error = text.empty() ? scr::DescribeQueryCode(answer.code) : text;
+    answer.error =
+        text.empty() ? scr::TFailureText::Of(server).Query(answer.code).toStdString() : text;
   }
   return answer;
 }

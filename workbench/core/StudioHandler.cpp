@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "client/CodeDescription.h"
 #include "workbench/core/DesktopFace.h"
+#include "workbench/core/FailureText.h"
 
 namespace {
 
@@ -72,6 +72,12 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
     ConnectResult result;
     result.connected = record->ConnectAndList(result.instanceLines, result.handshake);
     result.certificateRejected = record->Bridge().Socket().LastError() == scr::kSockTlsCertificate;
+    if (!result.connected) {
+      const scr::TcpSocket& socket = record->Bridge().Socket();
+      result.failure = scr::TFailureText::Of(*record).Unreachable(
+          socket.LastError(), socket.SystemErrno(),
+          record->TlsError().empty() ? socket.TlsFailure() : record->TlsError());
+    }
     if (result.connected && result.handshake) {
       const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
       result.instance = names.contains(preferred) ? preferred : names.value(0).trimmed();
@@ -98,8 +104,9 @@ void TStudioHandler::ConnectDone(TServerInfo* record, const TConnectChoice& choi
   connecting_.erase(it);
   if (shutDown_) return;
   if (!result.connected) {
-    view_.SetStatus(result.certificateRejected ? QStringLiteral("服务器证书未通过验证！")
-                                               : QStringLiteral("连接服务器失败！"));
+    view_.SetStatus((result.certificateRejected ? QStringLiteral("服务器证书未通过验证！")
+                                                : QStringLiteral("连接服务器失败！")) +
+                    result.failure);
     if (fromCommandLine) {
       emit ConnectFinished(false);
       return;
@@ -378,8 +385,7 @@ bool TStudioHandler::Settle(const Face& face, const TCommandOutcome& outcome,
     return false;
   }
   if (outcome.reconnectFailed) {
-    view_.AddMessage(face, QStringLiteral("Execute command occur error!") +
-                               QString::fromStdString(scr::DescribeQueryCode(outcome.code)));
+    view_.AddMessage(face, QStringLiteral("Execute command occur error!") + outcome.errorText);
     view_.SetStatus(QStringLiteral("连接服务器失败！"));
     return false;
   }

@@ -93,6 +93,7 @@ class TStudioHandler : public QObject {
   struct ConnectResult {
     bool connected = false;
     bool certificateRejected = false;  // the service's TLS certificate was not accepted
+    QString failure;                   // why the connect failed
     bool handshake = false;
     QString instanceLines;
     bool opened = false;
