@@ -3,6 +3,7 @@
 #                     folders under /opt/scrivane, /etc/orvantic/registry.ini
 #   scrivane-manager  scrivanemgr, once the tree builds it
 #   scrivane-studio   qbstudio, once the tree builds it
+#   scrivane-help     the help manual qbsystem.pdf that both window programs open
 # Depends are found by dpkg-shlibdeps; the maintainer scripts of the server are in
 # debian/server.
 set(SCR_PACKAGE_ROOT /opt/scrivane)
@@ -20,6 +21,11 @@ foreach(program IN ITEMS scrivanemgr:manager qbstudio:studio)
       COMPONENT ${component})
   endif()
 endforeach()
+
+# The help manual, beside both window programs, is a package of its own.
+if(SCR_PACKAGE_COMPONENTS MATCHES "manager|studio")
+  list(APPEND SCR_PACKAGE_COMPONENTS help)
+endif()
 
 # Every package: its copyright file, the changelog (written by PackageDocs.cmake
 # when cpack runs) and the lintian overrides of the layout under /opt.
@@ -72,16 +78,23 @@ set(CPACK_DEBIAN_MANAGER_PACKAGE_NAME scrivane-manager)
 set(CPACK_DEBIAN_MANAGER_PACKAGE_SECTION admin)
 # The window programs need a platform plugin, Qt's own Chinese texts (standard buttons,
 # file dialogs) and a CJK font for their Chinese texts.
-set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS "scrivane-server, qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_MANAGER_PACKAGE_DEPENDS
+    "scrivane-server, scrivane-help, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_MANAGER_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
 set(CPACK_COMPONENT_MANAGER_DESCRIPTION
     "administrator's program of the Scrivane data service\nscrivanemgr starts and stops the service and edits its parameters,\ndatabase instances, user accounts and query schemes.")
 
 set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME scrivane-studio)
 set(CPACK_DEBIAN_STUDIO_PACKAGE_SECTION database)
-set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "scrivane-help, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
 set(CPACK_COMPONENT_STUDIO_DESCRIPTION
     "workbench for Scrivane data services\nqbstudio connects to data services, runs SQL in query windows, exports\nresults, keeps bookmarks, uploads and downloads archived documents and\nruns reports.")
+
+set(CPACK_DEBIAN_HELP_PACKAGE_NAME scrivane-help)
+set(CPACK_DEBIAN_HELP_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_HELP_PACKAGE_ARCHITECTURE all)
+set(CPACK_COMPONENT_HELP_DESCRIPTION
+    "help manual of the Scrivane programs\nqbsystem.pdf, the manual that the workbench's 帮助手册 and the\nmanager's 打开帮助文档 open: the workbench, reports, analysis, the\nmanager and the operation of the data service.")
 
 include(CPack)

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QChartView>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QSplitter>
@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "workbench/core/GridLook.h"
+#include "workbench/core/HelpDocument.h"
 #include "workbench/core/ScriptFile.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/ui/AboutBox.h"
@@ -657,7 +658,8 @@ void TFrmStudioMain::ShowAbout() {
 }
 
 void TFrmStudioMain::OpenHelp() {
-  const QString path = QDir(QApplication::applicationDirPath()).filePath("qbsystem.pdf");
+  const QString path = QString::fromStdString(
+      scr::HelpDocument(QApplication::applicationDirPath().toStdString()).string());
   if (!QFile::exists(path)) {
     desktop_->ShowMessage(QStringLiteral("找不到帮助文件: ") + path, TMessageKind::Warning);
     return;
