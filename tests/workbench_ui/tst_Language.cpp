@@ -197,6 +197,7 @@ class TstLanguage : public QObject {
   void onlyMissingKeysAreAddedOnce() {
     const std::string head =
         "; kept comment\r\n"
+        "\r\n"
         "[other]\r\n"
         "x=\x8F\x5D\r\n"
         "\r\n"

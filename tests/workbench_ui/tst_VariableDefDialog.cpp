@@ -72,7 +72,7 @@ class TstVariableDefDialog : public QObject {
     fs::create_directories(root() / "studio" / "lang");
     std::ofstream(root() / "studio" / "lang" / "default.ini", std::ios::binary)
         << "[language]\r\nTVariableDefDialog.btnOk=OK\r\n"
-           "TVariableDefDialog.QTableWidget.0.caption=Name\r\n"
+           "TVariableDefDialog.GridDefineVariable.0.caption=Name\r\n"
            "TVariableDefDialog.TabDefineVariable=Own\r\n"
            "TVariableDefDialog.caption=Variables\r\n";
     TVariableDefHandler handler(varFile(), folders);
