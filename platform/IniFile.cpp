@@ -74,23 +74,46 @@ std::string WithCrLf(std::string_view text) {
 // blank lines where the file had one and adds one at every save. A third line
 // end written on its own in a row is dropped; comment lines and values are
 // written in pieces of their own (an empty one for an empty line), so blank
-// lines inside a comment stay.
+// lines inside a comment stay. The comment lines that open a file are written
+// first and followed by such a gap too; when the file had no blank line after
+// them (`joinedHead`), the first gap is dropped whole.
 class SectionGapWriter : public Ini::OutputWriter {
  public:
-  explicit SectionGapWriter(std::string& out) : out_(out) {}
+  SectionGapWriter(std::string& out, bool joinedHead) : out_(out), joinedHead_(joinedHead) {}
   void Write(const char* piece) override {
     const std::string_view text(piece);
-    if (text != SI_NEWLINE_A)
+    if (text != SI_NEWLINE_A) {
       lineEnds_ = 0;
-    else if (++lineEnds_ >= 3)
-      return;
+      if (text == "[") joinedHead_ = false;  // past the head: a section begins
+    } else if (++lineEnds_ >= 2) {
+      if (lineEnds_ == 3) joinedHead_ = false;
+      if (lineEnds_ >= 3 || joinedHead_) return;
+    }
     out_ += text;
   }
 
  private:
   std::string& out_;
+  bool joinedHead_;
   int lineEnds_ = 0;
 };
+
+// Whether the text opens with comment lines (from the first column, as SimpleIni
+// takes them for the file's comment) that run straight into an entry, with no
+// blank line between.
+bool HeadCommentJoined(std::string_view text) {
+  bool comment = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (TrimView(line).empty()) return false;
+    if (line.front() != ';' && line.front() != '#') return comment;
+    comment = true;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return false;
+}
 
 // A name or value as SimpleIni takes it: NUL-terminated, alive to the end of
 // the call it is passed to.
@@ -122,6 +145,7 @@ bool IniFile::Reload() {
   data_ = std::make_unique<Data>();
   existed_ = false;
   utf8File_ = false;
+  headCommentJoined_ = false;
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return true;
   std::ifstream in(path_, std::ios::binary);
@@ -139,12 +163,13 @@ bool IniFile::Reload() {
   // Parsed as decoded text: GB18030 trail bytes include "[", "]", "\\" and "=".
   // A byte that does not decode is carried through and written back as it was.
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
+  headCommentJoined_ = HeadCommentJoined(text);
   return data_->ini.LoadData(text) >= 0;
 }
 
 bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mode) const {
   std::string text;
-  SectionGapWriter writer(text);
+  SectionGapWriter writer(text, headCommentJoined_);
   if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
   if (!utf8File_) text = Utf8ToGb18030Lossless(text);
   if (crlf_) text = WithCrLf(text);

@@ -80,6 +80,7 @@ class IniFile {
   bool existed_ = false;
   bool utf8File_ = false;
   bool crlf_ = false;
+  bool headCommentJoined_ = false;
 };
 
 }  // namespace scr

@@ -143,6 +143,15 @@ TEST_F(IniFileTest, RewritingKeepsTheLayout) {
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadBytes(file), stored) << "round " << round;
   }
+  // Comment lines that open the file right above its first section stay there.
+  for (const std::string head : {"; by hand\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n",
+                                 "# by hand\r\n; too\r\nk=v\r\n\r\n[b]\r\ny=2\r\n"}) {
+    WriteBytes(file, head);
+    IniFile ini(file);
+    ini.WriteString("b", "y", "2");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(file), head);
+  }
 }
 
 TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8) {
