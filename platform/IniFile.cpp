@@ -160,7 +160,7 @@ bool IniFile::Reload() {
     text.erase(0, kUtf8Bom.size());
   }
   if (text.find("\r\n") != std::string::npos) crlf_ = true;
-  // Parsed as decoded text: GB18030 trail bytes include "[", "]", "\\" and "=".
+  // Parsed as decoded text: GB18030 second bytes include "[", "]", "\\" and letters.
   // A byte that does not decode is carried through and written back as it was.
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
   headCommentJoined_ = HeadCommentJoined(text);
