@@ -1,5 +1,5 @@
 // One table of database cases, run on every back end: SQLite, PostgreSQL, and ODBC
-// through the SQLite3 and PostgreSQL Unicode drivers.
+// through the SQLite3, PostgreSQL Unicode and MariaDB Unicode drivers.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,8 @@ namespace scr {
 namespace {
 
 using test::DbBackendCase;
+using test::SqlDialect;
+using test::TestServer;
 
 class DbBackendTest : public ::testing::TestWithParam<DbBackendCase> {
  protected:
@@ -29,8 +31,8 @@ class DbBackendTest : public ::testing::TestWithParam<DbBackendCase> {
     db_ = DbConnection::Open(info_);
     ASSERT_TRUE(db_);
     if (!db_->IsConnected()) {
-      if (GetParam().needsPostgres && !test::PostgresRequired()) {
-        GTEST_SKIP() << "PostgreSQL not reachable: " << db_->LastError();
+      if (GetParam().server != TestServer::kNone && !test::ServerRequired(GetParam().server)) {
+        GTEST_SKIP() << "database server not reachable: " << db_->LastError();
       }
       FAIL() << "connect failed: " << db_->LastError();
     }
@@ -46,7 +48,10 @@ class DbBackendTest : public ::testing::TestWithParam<DbBackendCase> {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  bool Sqlite() const { return GetParam().sqliteDialect; }
+  bool Sqlite() const { return GetParam().dialect == SqlDialect::kSqlite; }
+  bool MariaDb() const { return GetParam().dialect == SqlDialect::kMariaDb; }
+  // The column type of a byte string in this dialect, and an empty one's literal.
+  const char* BytesType() const { return Sqlite() || MariaDb() ? "BLOB" : "BYTEA"; }
 
   // Creates a table of this test (dropped at the end) and returns its name.
   std::string CreateTable(const std::string& suffix, const std::string& columns) {
@@ -77,7 +82,9 @@ struct TypeCase {
   const char* pgLiteral;  // null: same as sqliteLiteral
   int code;
   int size;
-  const char* text;  // Text(): the text form (binary as hex)
+  const char* text;                    // Text(): the text form (binary as hex)
+  const char* mariaType = nullptr;     // null: same as pgType
+  const char* mariaLiteral = nullptr;  // null: same as pgLiteral
 };
 
 const TypeCase kTypeCases[] = {
@@ -98,9 +105,19 @@ const TypeCase kTypeCases[] = {
     {"DATE", "DATE", "'2024-01-05'", nullptr, kFtDate, 4, "2024-01-05"},
     {"TIME", "TIME", "'10:20:30'", nullptr, kFtTime, 4, "10:20:30"},
     {"TIMESTAMP", "TIMESTAMP", "'2024-01-05 10:20:30.5'", nullptr, kFtDateTime, 8,
-     "2024-01-05 10:20:30"},
-    {"BLOB", "BYTEA", "X'00FF41'", "'\\x00ff41'::bytea", kFtBlob, 0, "00FF41"},
+     "2024-01-05 10:20:30", "DATETIME(1)"},
+    {"BLOB", "BYTEA", "X'00FF41'", "'\\x00ff41'::bytea", kFtBlob, 0, "00FF41", "BLOB", "X'00FF41'"},
 };
+
+const char* TypeOf(const TypeCase& c, SqlDialect d) {
+  if (d == SqlDialect::kSqlite) return c.sqliteType;
+  return d == SqlDialect::kMariaDb && c.mariaType ? c.mariaType : c.pgType;
+}
+
+const char* LiteralOf(const TypeCase& c, SqlDialect d) {
+  if (d == SqlDialect::kMariaDb && c.mariaLiteral) return c.mariaLiteral;
+  return d == SqlDialect::kSqlite || !c.pgLiteral ? c.sqliteLiteral : c.pgLiteral;
+}
 
 TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   std::string columns = "id INTEGER";
@@ -108,8 +125,8 @@ TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   std::string nulls = "2";
   for (size_t i = 0; i < std::size(kTypeCases); ++i) {
     const TypeCase& c = kTypeCases[i];
-    columns += ", c" + std::to_string(i) + " " + (Sqlite() ? c.sqliteType : c.pgType);
-    values += std::string(", ") + (Sqlite() || !c.pgLiteral ? c.sqliteLiteral : c.pgLiteral);
+    columns += ", c" + std::to_string(i) + " " + TypeOf(c, GetParam().dialect);
+    values += std::string(", ") + LiteralOf(c, GetParam().dialect);
     nulls += ", NULL";
   }
   const std::string table = CreateTable("types", columns);
@@ -124,7 +141,7 @@ TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   for (size_t i = 0; i < std::size(kTypeCases); ++i) {
     const TypeCase& c = kTypeCases[i];
     const size_t col = i + 1;
-    SCOPED_TRACE(std::string(Sqlite() ? c.sqliteType : c.pgType) + " = " + c.sqliteLiteral + " (" +
+    SCOPED_TRACE(std::string(TypeOf(c, GetParam().dialect)) + " = " + c.sqliteLiteral + " (" +
                  rs.Column(col).nativeType + ")");
     EXPECT_EQ(rs.Column(col).name, "c" + std::to_string(i));
     EXPECT_EQ(rs.Column(col).type, c.code);
@@ -145,11 +162,67 @@ TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
   EXPECT_EQ(rs.AsInt64(1, 1), 42);
 }
 
+// The engine's own types, beyond the common table.
+const TypeCase kMariaDbTypeCases[] = {
+    {nullptr, "TINYINT", nullptr, "-5", kFtWord, 2, "-5"},
+    {nullptr, "TINYINT(1)", nullptr, "TRUE", kFtBoolean, 2, "True"},
+    {nullptr, "BOOLEAN", nullptr, "FALSE", kFtBoolean, 2, "False"},
+    {nullptr, "BIT(1)", nullptr, "b'1'", kFtBoolean, 2, "True"},
+    {nullptr, "MEDIUMINT", nullptr, "-8388608", kFtInteger, 4, "-8388608"},
+    {nullptr, "INT UNSIGNED", nullptr, "4294967295", kFtLargeint, 8, "4294967295"},
+    {nullptr, "BIGINT UNSIGNED", nullptr, "18446744073709551615", kFtFMTBcd, 34,
+     "18446744073709551615"},
+    {nullptr, "DECIMAL(4,0)", nullptr, "1234", kFtInteger, 4, "1234"},
+    {nullptr, "DECIMAL(18,4)", nullptr, "-12345678901234.5678", kFtBCD, 34, "-12345678901234.5678"},
+    {nullptr, "FLOAT", nullptr, "0.5", kFtFloat, 8, "0.5"},
+    {nullptr, "DOUBLE", nullptr, "-2.25e-10", kFtFloat, 8, "-2.25E-10"},
+    {nullptr, "DATETIME", nullptr, "'2024-02-29 23:59:59'", kFtDateTime, 8, "2024-02-29 23:59:59"},
+    {nullptr, "TIMESTAMP NULL", nullptr, "'2024-01-05 10:20:30'", kFtDateTime, 8,
+     "2024-01-05 10:20:30"},
+    // CJK of the basic plane and a character of four UTF-8 bytes.
+    {nullptr, "VARCHAR(10)", nullptr, "'\xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80'", kFtString, 11,
+     "\xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80"},
+    {nullptr, "CHAR(4)", nullptr, "'\xE5\xBB\xAC\xE5\xB1\xB1'", kFtFixedChar, 5,
+     "\xE5\xBB\xAC\xE5\xB1\xB1"},
+    {nullptr, "LONGTEXT", nullptr, "'\xF0\xA0\x80\x80 text'", kFtMemo, 0, "\xF0\xA0\x80\x80 text"},
+    {nullptr, "VARBINARY(16)", nullptr, "X'0001FF'", kFtVarBytes, 18, "0001FF"},
+    {nullptr, "BINARY(2)", nullptr, "X'ABCD'", kFtBytes, 2, "ABCD"},
+    {nullptr, "LONGBLOB", nullptr, "X'DEADBEEF'", kFtBlob, 0, "DEADBEEF"},
+};
+
+TEST_P(DbBackendTest, MariaDbTypesHaveTheirCodesSizesAndTexts) {
+  if (!MariaDb()) GTEST_SKIP() << "MariaDB's own types";
+  std::string columns = "id INTEGER";
+  std::string values = "1";
+  std::string nulls = "2";
+  for (size_t i = 0; i < std::size(kMariaDbTypeCases); ++i) {
+    columns += ", c" + std::to_string(i) + " " + kMariaDbTypeCases[i].pgType;
+    values += std::string(", ") + kMariaDbTypeCases[i].pgLiteral;
+    nulls += ", NULL";
+  }
+  const std::string table = CreateTable("mtypes", columns);
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + values + ")"))
+      << db_->LastError();
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")")) << db_->LastError();
+  DbResultSet rs;
+  ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " ORDER BY id", rs)) << db_->LastError();
+  ASSERT_EQ(rs.RowCount(), 2u);
+  for (size_t i = 0; i < std::size(kMariaDbTypeCases); ++i) {
+    const TypeCase& c = kMariaDbTypeCases[i];
+    const size_t col = i + 1;
+    SCOPED_TRACE(std::string(c.pgType) + " = " + c.pgLiteral + " (" + rs.Column(col).nativeType +
+                 ")");
+    EXPECT_EQ(rs.Column(col).type, c.code);
+    EXPECT_EQ(rs.Column(col).size, c.size);
+    EXPECT_EQ(rs.Text(0, col), c.text);
+    EXPECT_TRUE(rs.IsNull(1, col));
+  }
+}
+
 TEST_P(DbBackendTest, EmptyTextAndEmptyBytesFollowTheValueTextRules) {
-  const std::string table =
-      CreateTable("empty", std::string("s VARCHAR(10), b ") + (Sqlite() ? "BLOB" : "BYTEA"));
+  const std::string table = CreateTable("empty", std::string("s VARCHAR(10), b ") + BytesType());
   ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES ('', " +
-                           (Sqlite() ? "X''" : "''::bytea") + ")"))
+                           (Sqlite() || MariaDb() ? "X''" : "''::bytea") + ")"))
       << db_->LastError();
   DbResultSet rs;
   ASSERT_TRUE(db_->Query("SELECT s, b FROM " + table, rs)) << db_->LastError();
@@ -272,12 +345,18 @@ const ParamCase kParamCases[] = {
     {"BLOB", "BYTEA", kFtOraBlob, "\x10\x20", 2, "1020"},
 };
 
+const char* ParamColumnType(const ParamCase& c, SqlDialect d) {
+  if (d == SqlDialect::kSqlite) return c.sqliteType;
+  if (d == SqlDialect::kMariaDb && std::strcmp(c.pgType, "BYTEA") == 0) return c.sqliteType;
+  return c.pgType;
+}
+
 TEST_P(DbBackendTest, NamedParametersBindEveryType) {
   std::string columns = "id INTEGER";
   std::string markers = ":ID";
   for (size_t i = 0; i < std::size(kParamCases); ++i) {
-    columns += ", c" + std::to_string(i) + " " +
-               (Sqlite() ? kParamCases[i].sqliteType : kParamCases[i].pgType);
+    columns +=
+        ", c" + std::to_string(i) + " " + ParamColumnType(kParamCases[i], GetParam().dialect);
     markers += ", :P" + std::to_string(i);
   }
   const std::string table = CreateTable("params", columns);
@@ -304,7 +383,7 @@ TEST_P(DbBackendTest, NamedParametersBindEveryType) {
   ASSERT_EQ(rs.RowCount(), 1u);
   for (size_t i = 0; i < std::size(kParamCases); ++i) {
     SCOPED_TRACE(std::string(FieldTypeName(kParamCases[i].type)) + " into " +
-                 (Sqlite() ? kParamCases[i].sqliteType : kParamCases[i].pgType));
+                 ParamColumnType(kParamCases[i], GetParam().dialect));
     EXPECT_EQ(rs.Text(0, i + 1), kParamCases[i].text);
   }
   ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " WHERE id = 2", rs));
@@ -331,8 +410,8 @@ TEST_P(DbBackendTest, MissingParameterFailsWithItsName) {
 }
 
 TEST_P(DbBackendTest, LargeObjectsRoundTrip) {
-  const std::string table = CreateTable(
-      "lob", std::string("id INTEGER, b ") + (Sqlite() ? "BLOB" : "BYTEA") + ", t TEXT");
+  const std::string table =
+      CreateTable("lob", std::string("id INTEGER, b ") + BytesType() + ", t TEXT");
   std::string bytes(20000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
   std::string text;
@@ -372,25 +451,31 @@ TEST_P(DbBackendTest, StatementErrorKeepsTheDatabaseMessage) {
 }
 
 // Has the server end this connection's session from a second connection.
-void TerminateSession(DbConnection& db, const DbConnectionInfo& info) {
+void TerminateSession(DbConnection& db, const DbConnectionInfo& info, SqlDialect dialect) {
+  const bool maria = dialect == SqlDialect::kMariaDb;
   DbResultSet rs;
-  ASSERT_TRUE(db.Query("SELECT pg_backend_pid()", rs)) << db.LastError();
+  ASSERT_TRUE(db.Query(maria ? "SELECT CONNECTION_ID()" : "SELECT pg_backend_pid()", rs))
+      << db.LastError();
   const std::string pid = rs.Text(0, 0);
   std::unique_ptr<DbConnection> admin = DbConnection::Open(info);
   ASSERT_TRUE(admin->IsConnected()) << admin->LastError();
+  if (maria) {
+    ASSERT_TRUE(admin->Execute("KILL " + pid)) << admin->LastError();
+    return;
+  }
   ASSERT_TRUE(admin->Query("SELECT pg_terminate_backend(" + pid + ")", rs)) << admin->LastError();
   EXPECT_EQ(rs.Text(0, 0), "True");
 }
 
 TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
   DbResultSet rs;
-  if (!GetParam().needsPostgres) {
+  if (GetParam().server == TestServer::kNone) {
     // A file database cannot be taken away; reconnecting still works.
     ASSERT_TRUE(db_->Reconnect()) << db_->LastError();
     ASSERT_TRUE(db_->Query("SELECT 1", rs));
     return;
   }
-  ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_));
+  ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_, GetParam().dialect));
   // The first statement after the loss fails and says why.
   bool failed = false;
   for (int i = 0; i < 50 && !failed; ++i) {
@@ -406,7 +491,7 @@ TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
 
   if (GetParam().backend == DbBackend::kPostgres) {
     // Natively the loss shows before any statement, so a caller can reconnect first.
-    ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_));
+    ASSERT_NO_FATAL_FAILURE(TerminateSession(*db_, info_, GetParam().dialect));
     bool noticed = false;
     for (int i = 0; i < 100 && !noticed; ++i) {
       noticed = !db_->IsConnected();
@@ -420,16 +505,21 @@ TEST_P(DbBackendTest, ReconnectsAfterTheServerClosedTheConnection) {
 }
 
 // A statement that runs until it is stopped.
-std::string EndlessQuery(bool sqlite) {
-  return sqlite ? "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                  "SELECT count(*) FROM c"
-                : "SELECT pg_sleep(600)";
+std::string EndlessQuery(SqlDialect d) {
+  if (d == SqlDialect::kMariaDb) {
+    // A function such as SLEEP() stopped by KILL QUERY returns a value, not an error.
+    return "SELECT SUM(a.seq * b.seq) FROM seq_1_to_1000000 a, seq_1_to_1000000 b";
+  }
+  return d == SqlDialect::kSqlite
+             ? "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+               "SELECT count(*) FROM c"
+             : "SELECT pg_sleep(600)";
 }
 
 TEST_P(DbBackendTest, CommandTimeOutStopsAStatement) {
   db_->SetCommandTimeout(1);
   DbResultSet rs;
-  EXPECT_FALSE(db_->Query(EndlessQuery(Sqlite()), rs));
+  EXPECT_FALSE(db_->Query(EndlessQuery(GetParam().dialect), rs));
   EXPECT_NE(db_->LastError().find("time-out"), std::string::npos) << db_->LastError();
   db_->SetCommandTimeout(kDefaultCommandTimeoutSeconds);
   ASSERT_TRUE(db_->Query("SELECT 3", rs)) << db_->LastError();
@@ -445,7 +535,7 @@ TEST_P(DbBackendTest, CancelFromAnotherThreadStopsAStatement) {
     }
   });
   DbResultSet rs;
-  const bool ok = db_->Query(EndlessQuery(Sqlite()), rs);
+  const bool ok = db_->Query(EndlessQuery(GetParam().dialect), rs);
   done = true;
   canceler.join();
   EXPECT_FALSE(ok);
@@ -455,8 +545,13 @@ TEST_P(DbBackendTest, CancelFromAnotherThreadStopsAStatement) {
 }
 
 // n rows of (x, "r" + x), or rows without end for n = 0.
-std::string CountingRows(bool sqlite, int n) {
-  if (sqlite) {
+std::string CountingRows(SqlDialect d, int n) {
+  if (d == SqlDialect::kMariaDb) {
+    // The engine's sequence tables; its recursion stops after 1000 rounds.
+    return "SELECT seq AS x, CONCAT('r', seq) AS t FROM seq_1_to_" +
+           std::to_string(n > 0 ? n : 2000000000);
+  }
+  if (d == SqlDialect::kSqlite) {
     return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c" +
            (n > 0 ? " WHERE x < " + std::to_string(n) : std::string()) +
            ") SELECT x, 'r' || x AS t FROM c";
@@ -483,10 +578,10 @@ struct Batches {
 
 TEST_P(DbBackendTest, BatchedQueryHandsOverEveryRowInBatches) {
   DbResultSet whole;
-  ASSERT_TRUE(db_->Query(CountingRows(Sqlite(), 25), whole)) << db_->LastError();
+  ASSERT_TRUE(db_->Query(CountingRows(GetParam().dialect, 25), whole)) << db_->LastError();
   DbResultSet batch;
   Batches got;
-  ASSERT_TRUE(db_->QueryBatches(CountingRows(Sqlite(), 25), batch, 10, got.Reader()))
+  ASSERT_TRUE(db_->QueryBatches(CountingRows(GetParam().dialect, 25), batch, 10, got.Reader()))
       << db_->LastError();
   EXPECT_EQ(got.sizes, (std::vector<size_t>{10, 10, 5}));
   ASSERT_EQ(got.rows.size(), whole.RowCount());
@@ -504,8 +599,9 @@ TEST_P(DbBackendTest, BatchedQueryHandsOverEveryRowInBatches) {
 
   // No rows: no batch, but the columns.
   Batches none;
-  ASSERT_TRUE(db_->QueryBatches("SELECT * FROM (" + CountingRows(Sqlite(), 3) + ") q WHERE x > 5",
-                                batch, 10, none.Reader()))
+  ASSERT_TRUE(
+      db_->QueryBatches("SELECT * FROM (" + CountingRows(GetParam().dialect, 3) + ") q WHERE x > 5",
+                        batch, 10, none.Reader()))
       << db_->LastError();
   EXPECT_TRUE(none.sizes.empty());
   EXPECT_EQ(batch.ColumnCount(), 2u);
@@ -513,8 +609,9 @@ TEST_P(DbBackendTest, BatchedQueryHandsOverEveryRowInBatches) {
 
 TEST_P(DbBackendTest, BatchedQueryFailingMidwayFailsWhole) {
   // abs() of the smallest integer fails at x = 24, after 23 rows.
-  const std::string sql = "SELECT x, abs(-9223372036854775807 - (x / 24)) AS v FROM (" +
-                          CountingRows(Sqlite(), 30) + ") q";
+  const std::string sql = std::string("SELECT x, abs(-9223372036854775807 - (x ") +
+                          (MariaDb() ? "DIV" : "/") + " 24)) AS v FROM (" +
+                          CountingRows(GetParam().dialect, 30) + ") q";
   DbResultSet batch;
   Batches got;
   EXPECT_FALSE(db_->QueryBatches(sql, batch, 10, got.Reader()));
@@ -535,7 +632,8 @@ TEST_P(DbBackendTest, ReaderStopsABatchedQuery) {
   const int rows = GetParam().backend == DbBackend::kOdbc ? 50000 : 0;
   DbResultSet batch;
   Batches got;
-  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), rows), batch, 100, got.Reader(1)));
+  EXPECT_FALSE(
+      db_->QueryBatches(CountingRows(GetParam().dialect, rows), batch, 100, got.Reader(1)));
   EXPECT_NE(db_->LastError().find("stopped"), std::string::npos) << db_->LastError();
   EXPECT_EQ(got.sizes, (std::vector<size_t>{100}));
   DbResultSet rs;
@@ -547,7 +645,8 @@ TEST_P(DbBackendTest, ReaderStopsABatchedQuery) {
   ASSERT_TRUE(db_->BeginTransaction()) << db_->LastError();
   ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (7)")) << db_->LastError();
   Batches some;
-  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 5000), batch, 100, some.Reader(2)));
+  EXPECT_FALSE(
+      db_->QueryBatches(CountingRows(GetParam().dialect, 5000), batch, 100, some.Reader(2)));
   EXPECT_EQ(some.sizes.size(), 2u);
   ASSERT_TRUE(db_->Commit()) << db_->LastError();
   ASSERT_TRUE(db_->Query("SELECT id FROM " + table, rs)) << db_->LastError();
@@ -566,7 +665,7 @@ TEST_P(DbBackendTest, CancelAndTimeOutReachABatchedQuery) {
     if (canceled.sizes.empty()) db_->Cancel();
     return canceled.Reader()(b);
   };
-  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 0), batch, 1000, cancelFirst));
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(GetParam().dialect, 0), batch, 1000, cancelFirst));
   EXPECT_NE(db_->LastError().find("cancel"), std::string::npos) << db_->LastError();
 
   // The command time-out covers the whole statement, not each row.
@@ -576,7 +675,7 @@ TEST_P(DbBackendTest, CancelAndTimeOutReachABatchedQuery) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return slow.Reader()(b);
   };
-  EXPECT_FALSE(db_->QueryBatches(CountingRows(Sqlite(), 0), batch, 1000, slowReader));
+  EXPECT_FALSE(db_->QueryBatches(CountingRows(GetParam().dialect, 0), batch, 1000, slowReader));
   EXPECT_NE(db_->LastError().find("time-out"), std::string::npos) << db_->LastError();
   EXPECT_GE(slow.sizes.size(), 5u);
   db_->SetCommandTimeout(kDefaultCommandTimeoutSeconds);

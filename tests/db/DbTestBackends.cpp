@@ -15,10 +15,11 @@ std::string Env(const char* name, const char* fallback) {
 
 const std::vector<DbBackendCase>& AllDbBackends() {
   static const std::vector<DbBackendCase> cases = {
-      {"Sqlite", DbBackend::kSqlite, true, false},
-      {"Postgres", DbBackend::kPostgres, false, true},
-      {"OdbcSqlite", DbBackend::kOdbc, true, false},
-      {"OdbcPostgres", DbBackend::kOdbc, false, true},
+      {"Sqlite", DbBackend::kSqlite, SqlDialect::kSqlite, TestServer::kNone},
+      {"Postgres", DbBackend::kPostgres, SqlDialect::kPostgres, TestServer::kPostgres},
+      {"OdbcSqlite", DbBackend::kOdbc, SqlDialect::kSqlite, TestServer::kNone},
+      {"OdbcPostgres", DbBackend::kOdbc, SqlDialect::kPostgres, TestServer::kPostgres},
+      {"OdbcMariaDb", DbBackend::kOdbc, SqlDialect::kMariaDb, TestServer::kMariaDb},
   };
   return cases;
 }
@@ -41,7 +42,12 @@ DbConnectionInfo MakeConnectionInfo(const DbBackendCase& c, const std::string& s
     info.user = user;
     info.password = password;
     info.database = database;
-  } else if (c.sqliteDialect) {
+  } else if (c.dialect == SqlDialect::kMariaDb) {
+    // The data source scripts/mariadb-setup registers in the user's odbc.ini.
+    info.dsn = Env("SCR_MARIADB_DSN", "scrivane_mariadb");
+    info.user = Env("SCR_MARIADB_USER", "scrivane");
+    info.password = Env("SCR_MARIADB_PASSWORD", "scrivane");
+  } else if (c.dialect == SqlDialect::kSqlite) {
     info.connectionString = "DRIVER={SQLite3};Database=" + sqliteFile;
   } else {
     info.connectionString = "DRIVER={PostgreSQL Unicode};SERVER=" + host + ";PORT=" + port +
@@ -51,8 +57,20 @@ DbConnectionInfo MakeConnectionInfo(const DbBackendCase& c, const std::string& s
   return info;
 }
 
+bool ServerRequired(TestServer server) {
+  switch (server) {
+    case TestServer::kPostgres:
+      return Env("SCR_PG_REQUIRED", "0") == "1";
+    case TestServer::kMariaDb:
+      return Env("SCR_MARIADB_REQUIRED", "0") == "1";
+    case TestServer::kNone:
+      break;
+  }
+  return true;
+}
+
 bool PostgresRequired() {
-  return Env("SCR_PG_REQUIRED", "0") == "1";
+  return ServerRequired(TestServer::kPostgres);
 }
 
 }  // namespace scr::test

@@ -8,11 +8,17 @@
 
 namespace scr::test {
 
+// Whose DDL and literals a case writes.
+enum class SqlDialect { kSqlite, kPostgres, kMariaDb };
+
+// The database server a case needs; kNone for a file database.
+enum class TestServer { kNone, kPostgres, kMariaDb };
+
 struct DbBackendCase {
   std::string name;    // test name suffix
   DbBackend backend;   // the layer's back end
-  bool sqliteDialect;  // DDL and literals of SQLite (else PostgreSQL)
-  bool needsPostgres;  // the local PostgreSQL server must be reachable
+  SqlDialect dialect;  // DDL and literals of this engine
+  TestServer server;   // the server that must be reachable
 };
 
 const std::vector<DbBackendCase>& AllDbBackends();
@@ -26,7 +32,10 @@ inline void PrintTo(const DbBackendCase& c, std::ostream* os) {
 // SQLite cases (created by the connection).
 DbConnectionInfo MakeConnectionInfo(const DbBackendCase& c, const std::string& sqliteFile);
 
-// SCR_PG_REQUIRED=1: an unreachable PostgreSQL fails the test instead of skipping it.
+// SCR_PG_REQUIRED=1 (PostgreSQL) or SCR_MARIADB_REQUIRED=1 (MariaDB, which
+// scripts/mariadb-setup starts): an unreachable server fails the test instead of
+// skipping it.
+bool ServerRequired(TestServer server);
 bool PostgresRequired();
 
 }  // namespace scr::test

@@ -20,6 +20,7 @@ struct OdbcConnection::Handles {
   SQLHDBC dbc = SQL_NULL_HDBC;
   bool postgres = false;  // the driver talks to PostgreSQL (bytes bind as VARBINARY)
   bool sqlite = false;    // the driver talks to SQLite (declared type names decide)
+  bool mariadb = false;   // MariaDB or MySQL (TINYINT(1) is a boolean)
   std::atomic<SQLHSTMT> running{SQL_NULL_HSTMT};
   std::atomic<bool> timedOut{false};
 };
@@ -207,6 +208,62 @@ ColumnPlan PlanForType(int type) {
   return plan;
 }
 
+SQLLEN NumericAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
+  SQLLEN value = 0;
+  if (!Ok(SQLColAttributeW(stmt, column, field, nullptr, 0, nullptr, &value))) return -1;
+  return value;
+}
+
+std::string TextAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
+  SQLWCHAR text[256] = {};
+  SQLSMALLINT length = 0;
+  if (!Ok(SQLColAttributeW(stmt, column, field, text, sizeof text, &length, nullptr))) return {};
+  return FromOdbcText(
+      text, std::min<size_t>(static_cast<size_t>(length) / sizeof(SQLWCHAR), std::size(text) - 1));
+}
+
+// MariaDB's BOOLEAN is TINYINT(1), but its driver reports every TINYINT alike; the
+// column's declaration in the catalogue tells them apart (a computed column has none).
+bool IsMariaDbBoolean(SQLHDBC dbc, SQLHSTMT stmt, SQLUSMALLINT column) {
+  OdbcString schema = ToOdbcText(TextAttribute(stmt, column, SQL_DESC_CATALOG_NAME));
+  OdbcString table = ToOdbcText(TextAttribute(stmt, column, SQL_DESC_BASE_TABLE_NAME));
+  OdbcString name = ToOdbcText(TextAttribute(stmt, column, SQL_DESC_BASE_COLUMN_NAME));
+  if (schema.empty() || table.empty() || name.empty()) return false;
+  StatementHandle lookup(dbc);
+  if (lookup.Get() == SQL_NULL_HSTMT) return false;
+  SQLLEN lengths[3];
+  OdbcString* values[3] = {&schema, &table, &name};
+  for (SQLUSMALLINT i = 0; i < 3; ++i) {
+    lengths[i] = static_cast<SQLLEN>(values[i]->size() * sizeof(SQLWCHAR));
+    SQLBindParameter(lookup.Get(), i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                     values[i]->size(), 0, values[i]->data(), lengths[i], &lengths[i]);
+  }
+  OdbcString sql = ToOdbcText(
+      "SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = ? AND COLUMN_NAME = ?");
+  if (!Ok(SQLExecDirectW(lookup.Get(), sql.data(), static_cast<SQLINTEGER>(sql.size()))) ||
+      !Ok(SQLFetch(lookup.Get()))) {
+    return false;
+  }
+  char type[64] = {};
+  SQLLEN indicator = 0;
+  if (!Ok(SQLGetData(lookup.Get(), 1, SQL_C_CHAR, type, sizeof type, &indicator))) return false;
+  return std::string_view(type).starts_with("tinyint(1)");
+}
+
+// An unsigned integer column gets the next wider code, so its largest values fit.
+void WidenUnsigned(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, FieldTypeInfo& info) {
+  if (sqlType != SQL_SMALLINT && sqlType != SQL_INTEGER && sqlType != SQL_BIGINT) return;
+  if (NumericAttribute(stmt, column, SQL_DESC_UNSIGNED) != SQL_TRUE) return;
+  if (sqlType == SQL_SMALLINT) {
+    info = {kFtInteger, FieldDataSize(kFtInteger, 0)};
+  } else if (sqlType == SQL_INTEGER) {
+    info = {kFtLargeint, FieldDataSize(kFtLargeint, 0)};
+  } else {
+    info = NumericFieldType(20, 0);
+  }
+}
+
 // Storage of one bound parameter; must stay in place until the statement ran.
 struct BoundValue {
   SQLLEN indicator = 0;
@@ -272,6 +329,8 @@ bool OdbcConnection::DoConnect(const DbConnectionInfo& info) {
     const std::string dbms = FromOdbcText(name, static_cast<size_t>(nameLength) / sizeof(SQLWCHAR));
     h_->postgres = dbms.find("PostgreSQL") != std::string::npos;
     h_->sqlite = dbms.find("SQLite") != std::string::npos;
+    h_->mariadb =
+        dbms.find("MariaDB") != std::string::npos || dbms.find("MySQL") != std::string::npos;
   }
   return true;
 }
@@ -635,6 +694,11 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
           FieldTypeInfo info;
           if (!h_->sqlite || !MapDeclaredType(column.nativeType, size, info)) {
             info = MapSqlType(sqlType, size, digits, column.nativeType);
+            WidenUnsigned(stmt.Get(), c, sqlType, info);
+            if (h_->mariadb && sqlType == SQL_TINYINT &&
+                IsMariaDbBoolean(h_->dbc, stmt.Get(), static_cast<SQLUSMALLINT>(c))) {
+              info = {kFtBoolean, FieldDataSize(kFtBoolean, 0)};
+            }
           }
           plans[static_cast<size_t>(c - 1)] = PlanForType(info.type);
           column.type = info.type;
@@ -663,6 +727,10 @@ bool OdbcConnection::DoRun(std::string_view sql, const DbParams* params, DbResul
                 result->AppendValue(scratch);
                 continue;
               case Conversion::kBoolean:
+                // A BIT(1) column reads as its raw byte.
+                if (scratch.size() == 1 && (scratch[0] == '\0' || scratch[0] == '\1')) {
+                  scratch = scratch[0] == '\1' ? "1" : "0";
+                }
                 AppendBooleanForm(normalised, scratch);
                 break;
               case Conversion::kDate:
