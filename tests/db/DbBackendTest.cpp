@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <thread>
 
 #include "platform/db/DbConnection.h"
@@ -19,6 +20,28 @@ namespace {
 using test::DbBackendCase;
 using test::SqlDialect;
 using test::TestServer;
+
+struct TypeCase {
+  const char* sqliteType;
+  const char* pgType;
+  const char* sqliteLiteral;
+  const char* pgLiteral;  // null: same as sqliteLiteral
+  int code;
+  int size;
+  const char* text;                    // Text(): the text form (binary as hex)
+  const char* mariaType = nullptr;     // null: same as pgType
+  const char* mariaLiteral = nullptr;  // null: same as pgLiteral
+};
+
+const char* TypeOf(const TypeCase& c, SqlDialect d) {
+  if (d == SqlDialect::kSqlite) return c.sqliteType;
+  return d == SqlDialect::kMariaDb && c.mariaType ? c.mariaType : c.pgType;
+}
+
+const char* LiteralOf(const TypeCase& c, SqlDialect d) {
+  if (d == SqlDialect::kMariaDb && c.mariaLiteral) return c.mariaLiteral;
+  return d == SqlDialect::kSqlite || !c.pgLiteral ? c.sqliteLiteral : c.pgLiteral;
+}
 
 class DbBackendTest : public ::testing::TestWithParam<DbBackendCase> {
  protected:
@@ -68,23 +91,48 @@ class DbBackendTest : public ::testing::TestWithParam<DbBackendCase> {
     return out;
   }
 
+  // Makes a table of one column per case with a row of the values (id 1) and a
+  // row of nulls (id 2), reads it back in id order, and checks every column.
+  void ExpectTypes(const std::string& suffix, std::span<const TypeCase> cases, std::string& table,
+                   DbResultSet& rs) {
+    const SqlDialect d = GetParam().dialect;
+    std::string columns = "id INTEGER";
+    std::string values = "1";
+    std::string nulls = "2";
+    for (size_t i = 0; i < cases.size(); ++i) {
+      columns += ", c" + std::to_string(i) + " " + TypeOf(cases[i], d);
+      values += std::string(", ") + LiteralOf(cases[i], d);
+      nulls += ", NULL";
+    }
+    table = CreateTable(suffix, columns);
+    ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + values + ")"))
+        << db_->LastError();
+    ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")"))
+        << db_->LastError();
+    ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " ORDER BY id", rs)) << db_->LastError();
+    ASSERT_EQ(rs.RowCount(), 2u);
+    ASSERT_EQ(rs.ColumnCount(), cases.size() + 1);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TypeCase& c = cases[i];
+      const size_t col = i + 1;
+      SCOPED_TRACE(std::string(TypeOf(c, d)) + " = " + LiteralOf(c, d) + " (" +
+                   rs.Column(col).nativeType + ")");
+      EXPECT_EQ(rs.Column(col).name, "c" + std::to_string(i));
+      EXPECT_EQ(rs.Column(col).type, c.code);
+      EXPECT_EQ(rs.Column(col).size, c.size);
+      EXPECT_FALSE(rs.IsNull(0, col));
+      EXPECT_FALSE(rs.FirstRowNull(col));
+      EXPECT_EQ(rs.Text(0, col), c.text);
+      EXPECT_TRUE(rs.IsNull(1, col));
+      EXPECT_EQ(ValueText(rs, 1, col), "null");
+    }
+  }
+
   std::filesystem::path dir_;
   DbConnectionInfo info_;
   std::unique_ptr<DbConnection> db_;
   std::string prefix_;
   std::vector<std::string> tables_;
-};
-
-struct TypeCase {
-  const char* sqliteType;
-  const char* pgType;
-  const char* sqliteLiteral;
-  const char* pgLiteral;  // null: same as sqliteLiteral
-  int code;
-  int size;
-  const char* text;                    // Text(): the text form (binary as hex)
-  const char* mariaType = nullptr;     // null: same as pgType
-  const char* mariaLiteral = nullptr;  // null: same as pgLiteral
 };
 
 const TypeCase kTypeCases[] = {
@@ -109,49 +157,10 @@ const TypeCase kTypeCases[] = {
     {"BLOB", "BYTEA", "X'00FF41'", "'\\x00ff41'::bytea", kFtBlob, 0, "00FF41", "BLOB", "X'00FF41'"},
 };
 
-const char* TypeOf(const TypeCase& c, SqlDialect d) {
-  if (d == SqlDialect::kSqlite) return c.sqliteType;
-  return d == SqlDialect::kMariaDb && c.mariaType ? c.mariaType : c.pgType;
-}
-
-const char* LiteralOf(const TypeCase& c, SqlDialect d) {
-  if (d == SqlDialect::kMariaDb && c.mariaLiteral) return c.mariaLiteral;
-  return d == SqlDialect::kSqlite || !c.pgLiteral ? c.sqliteLiteral : c.pgLiteral;
-}
-
 TEST_P(DbBackendTest, TypesHaveTheirCodesSizesAndTexts) {
-  std::string columns = "id INTEGER";
-  std::string values = "1";
-  std::string nulls = "2";
-  for (size_t i = 0; i < std::size(kTypeCases); ++i) {
-    const TypeCase& c = kTypeCases[i];
-    columns += ", c" + std::to_string(i) + " " + TypeOf(c, GetParam().dialect);
-    values += std::string(", ") + LiteralOf(c, GetParam().dialect);
-    nulls += ", NULL";
-  }
-  const std::string table = CreateTable("types", columns);
-  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + values + ")"))
-      << db_->LastError();
-  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")")) << db_->LastError();
-
+  std::string table;
   DbResultSet rs;
-  ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " ORDER BY id", rs)) << db_->LastError();
-  ASSERT_EQ(rs.RowCount(), 2u);
-  ASSERT_EQ(rs.ColumnCount(), std::size(kTypeCases) + 1);
-  for (size_t i = 0; i < std::size(kTypeCases); ++i) {
-    const TypeCase& c = kTypeCases[i];
-    const size_t col = i + 1;
-    SCOPED_TRACE(std::string(TypeOf(c, GetParam().dialect)) + " = " + c.sqliteLiteral + " (" +
-                 rs.Column(col).nativeType + ")");
-    EXPECT_EQ(rs.Column(col).name, "c" + std::to_string(i));
-    EXPECT_EQ(rs.Column(col).type, c.code);
-    EXPECT_EQ(rs.Column(col).size, c.size);
-    EXPECT_FALSE(rs.IsNull(0, col));
-    EXPECT_FALSE(rs.FirstRowNull(col));
-    EXPECT_EQ(rs.Text(0, col), c.text);
-    EXPECT_TRUE(rs.IsNull(1, col));
-    EXPECT_EQ(ValueText(rs, 1, col), "null");
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTypes("types", kTypeCases, table, rs));
   // The recordset text turns the tokens into angle brackets and writes bytes as hex.
   EXPECT_EQ(ValueText(rs, 0, 4), "h\xC3\xA9llo <x> <");
   EXPECT_EQ(rs.Value(0, std::size(kTypeCases)), std::string("\x00\xFF\x41", 3));
@@ -192,31 +201,9 @@ const TypeCase kMariaDbTypeCases[] = {
 
 TEST_P(DbBackendTest, MariaDbTypesHaveTheirCodesSizesAndTexts) {
   if (!MariaDb()) GTEST_SKIP() << "MariaDB's own types";
-  std::string columns = "id INTEGER";
-  std::string values = "1";
-  std::string nulls = "2";
-  for (size_t i = 0; i < std::size(kMariaDbTypeCases); ++i) {
-    columns += ", c" + std::to_string(i) + " " + kMariaDbTypeCases[i].pgType;
-    values += std::string(", ") + kMariaDbTypeCases[i].pgLiteral;
-    nulls += ", NULL";
-  }
-  const std::string table = CreateTable("mtypes", columns);
-  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + values + ")"))
-      << db_->LastError();
-  ASSERT_TRUE(db_->Execute("INSERT INTO " + table + " VALUES (" + nulls + ")")) << db_->LastError();
+  std::string table;
   DbResultSet rs;
-  ASSERT_TRUE(db_->Query("SELECT * FROM " + table + " ORDER BY id", rs)) << db_->LastError();
-  ASSERT_EQ(rs.RowCount(), 2u);
-  for (size_t i = 0; i < std::size(kMariaDbTypeCases); ++i) {
-    const TypeCase& c = kMariaDbTypeCases[i];
-    const size_t col = i + 1;
-    SCOPED_TRACE(std::string(c.pgType) + " = " + c.pgLiteral + " (" + rs.Column(col).nativeType +
-                 ")");
-    EXPECT_EQ(rs.Column(col).type, c.code);
-    EXPECT_EQ(rs.Column(col).size, c.size);
-    EXPECT_EQ(rs.Text(0, col), c.text);
-    EXPECT_TRUE(rs.IsNull(1, col));
-  }
+  ExpectTypes("mtypes", kMariaDbTypeCases, table, rs);
 }
 
 TEST_P(DbBackendTest, EmptyTextAndEmptyBytesFollowTheValueTextRules) {
