@@ -49,6 +49,10 @@ class TLangTestForm : public QDialog {
     auto* tool = new QToolButton(this);
     tool->setObjectName("tbRun");
     tool->setDefaultAction(run);
+    Make<QPushButton>("btnEmpty", "");  // nothing to translate
+    // A dialog the form owns is a form of its own.
+    auto* owned = new QDialog(this);
+    (new QPushButton("内部按钮", owned))->setObjectName("btnInner");
     // Set per report or per server, as the condition dialog and the union panels do.
     scr::TFormTranslator::MarkRuntimeText(Make<QLabel>("lblServer", "廬山分部"));
     auto* bar = new QMenuBar(this);
@@ -125,7 +129,8 @@ class TstLanguage : public QObject {
                                                "TLangTestForm.caption",
                                                "Application.caption"};
     for (const auto& key : expected) QVERIFY2(file.ValueExists("language", key), key.c_str());
-    // LABEL_ and menu_ names and the run-time text added nothing.
+    // LABEL_ and menu_ names, the run-time text, the empty caption and the owned
+    // dialog's button added nothing.
     QCOMPARE(keys.size(), expected.size());
     QCOMPARE(file.ReadString("language", "TLangTestForm.lblName"), std::string("名称"));
   }

@@ -33,6 +33,17 @@ QString ItemName(QAction* action) {
 }
 
 // A menu that is not a menu bar's or another menu's submenu.
+// The form's own widgets: not those of the dialogs it owns, which are forms of their
+// own and translated under their own names. A menu is a window of its own; it
+// belongs to the window of the widget it pops up from.
+bool OwnedBy(const QObject* child, const QWidget* form) {
+  const auto* widget = qobject_cast<const QWidget*>(child);
+  if (!widget) return true;
+  while (qobject_cast<const QMenu*>(widget) && widget->parentWidget())
+    widget = widget->parentWidget();
+  return widget->window() == form;
+}
+
 bool IsContextMenu(const QMenu* menu) {
   for (const QObject* owner : menu->menuAction()->associatedObjects())
     if (qobject_cast<const QMenuBar*>(owner) || qobject_cast<const QMenu*>(owner)) return false;
@@ -58,8 +69,9 @@ bool TFormTranslator::HasRuntimeText(const QObject* widget) {
   return widget->property(kRuntimeText).toBool();
 }
 
+// A widget without a caption has nothing to translate and gets no key.
 QString TFormTranslator::Text(const QString& key, const QString& current) {
-  return lookup_(form_ + "." + key, current);
+  return current.isEmpty() ? current : lookup_(form_ + "." + key, current);
 }
 
 void TFormTranslator::SetFont(QWidget* widget) {
@@ -77,7 +89,8 @@ void TFormTranslator::MenuItems(QMenu* menu) {
 
 void TFormTranslator::Translate(QWidget* form) {
   form_ = ClassName(form);
-  for (QObject* child : form->findChildren<QObject*>()) Visit(child);
+  for (QObject* child : form->findChildren<QObject*>())
+    if (OwnedBy(child, form)) Visit(child);
   if (!HasRuntimeText(form)) form->setWindowTitle(lookup_(form_ + ".caption", form->windowTitle()));
   SetFont(form);
   const QString title = lookup_("Application.caption", QApplication::applicationDisplayName());
