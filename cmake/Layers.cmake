@@ -18,20 +18,32 @@ function(scr_layer name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# One GoogleTest executable per test folder.
+# One GoogleTest executable per test folder, linked with the libraries that follow.
+# ALONE takes a GoogleTest filter of the tests that disturb everything beside them
+# (they restart PostgreSQL, mount file systems or flood the service): ctest runs
+# them with nothing else running.
 function(scr_test_folder name dir)
+  cmake_parse_arguments(ARG "" "ALONE" "" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS}
+    GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Each test program publishes its status slots under a prefix of its own, so a
   # service started by one program never writes into another's slots.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+  set(properties TIMEOUT 600 ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+  if(NOT ARG_ALONE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    return()
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_ALONE}"
+    PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_ALONE}"
+    PROPERTIES ${properties} RUN_SERIAL TRUE)
 endfunction()
 
 # QtTest programs of a folder: every tst_*.cpp is a program of its own, the other
