@@ -1,5 +1,6 @@
 #include "service/ConnectionToken.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -9,6 +10,17 @@
 #include "service/ClientService.h"
 
 namespace scr {
+namespace {
+
+// The client has sent bytes that its worker has not read yet: a request waiting for a
+// worker that has not had its turn (a worker just started, or one the machine has
+// not run yet), not a silent connection.
+bool HasUnreadBytes(const TcpSocket& socket) {
+  int count = 0;
+  return ::ioctl(socket.Fd(), FIONREAD, &count) == 0 && count > 0;
+}
+
+}  // namespace
 
 TConnectionToken::~TConnectionToken() {
   TerminateAll();
@@ -83,7 +95,9 @@ std::string TConnectionToken::EvictLongestSilent() {
   std::lock_guard lock(mutex_);
   TConnectionResource* longest = nullptr;
   for (const auto& slot : slots_) {
-    if (!slot->busy || !slot->socket || slot->completedPackage || slot->evicted) continue;
+    if (!slot->busy || !slot->socket || slot->completedPackage || slot->evicted ||
+        HasUnreadBytes(*slot->socket))
+      continue;
     if (!longest || slot->acceptedAt < longest->acceptedAt) longest = slot.get();
   }
   if (!longest) return {};

@@ -36,8 +36,10 @@ class TConnectionToken {
   int CountFrom(const std::string& address);
   // Ends the connection that has waited longest for its first complete package, so
   // that a new client can take its place: its socket is shut down, which wakes its
-  // worker. The evicted peer's address, or "" when every busy slot has a client
-  // that completed a package (or is already being evicted).
+  // worker. A connection whose bytes wait unread is not silent: its client has spoken
+  // and its worker has not had its turn yet. The evicted peer's address, or "" when
+  // every busy slot has a client that completed a package, has bytes waiting, or is
+  // already being evicted.
   std::string EvictLongestSilent();
   // Waits up to timeoutMs until fewer than limit slots are busy.
   bool WaitBusyBelow(int limit, int timeoutMs);

@@ -152,14 +152,17 @@ TEST_F(ServiceConnections, SilentAndTricklingConnectionsDoNotKeepClientsOut) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  for (int i = 0; i < 5; ++i) {
+  // The real client comes once the flood holds every slot and the service makes room
+  // for newcomers; before that it would only race the attacker.
+  const bool flooded = service_.LogReaches("断开未发来请求的连接 127.0.0.1");
+  EXPECT_TRUE(flooded);
+  for (int i = 0; flooded && i < 5; ++i) {
     SCOPED_TRACE(i);
     auto client = ShookHands();
     EXPECT_TRUE(client->Disconnect());
   }
   stop = true;
   attacker.join();
-  EXPECT_TRUE(service_.LogReaches("断开未发来请求的连接 127.0.0.1"));
   EXPECT_EQ(service_.CountInLog("达到最大连接数!"), 0);
 }
 
