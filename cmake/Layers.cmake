@@ -35,7 +35,8 @@ function(scr_test_folder name dir)
     SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Each test program publishes its status slots under a prefix of its own, so a
   # service started by one program never writes into another's slots.
-  set(properties TIMEOUT 600 ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+  # The program's name is the tests' label: ctest -L integration_tests runs its tests.
+  set(properties TIMEOUT 600 LABELS ${name} ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
   if(NOT ARG_ALONE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     return()
@@ -74,7 +75,7 @@ function(scr_qt_test_folder prefix dir)
     target_compile_definitions(${name} PRIVATE
       SCR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SCR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS ${prefix}_qt ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;SCRIVANE_SHM_PREFIX=scrtest_${name}_")
   endforeach()
 endfunction()
