@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ModalDriver.h"
 #include "platform/IniFile.h"
 #include "workbench/lang/FormLanguageHook.h"
 #include "workbench/lang/FormTranslator.h"
 #include "workbench/lang/Language.h"
 #include "workbench/lang/QtChineseTexts.h"
+#include "workbench/ui/DesktopDialogs.h"
 
 namespace fs = std::filesystem;
 using scr::IniFile;
@@ -305,6 +307,31 @@ class TstLanguage : public QObject {
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove("(&Y)"), QString("是"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove("(&N)"), QString("否"));
+  }
+
+  // The program's questions read in Chinese and Return takes the safe answer.
+  void questionsDefaultToTheSafeButton() {
+    QVERIFY(scr::InstallQtChineseTexts(*qApp));
+    TDesktopDialogs dialogs(nullptr);
+    const QRegularExpression mnemonic("\\(&.\\)");
+    for (const bool yesNo : {false, true}) {
+      QStringList buttons;
+      QString chosen;
+      scr::test::OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(mnemonic);
+        chosen = box->defaultButton()->text().remove(mnemonic);
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      const bool confirmed = yesNo ? dialogs.AskYesNo("确定删除报表 月报?")
+                                   : dialogs.Ask("是否真的删除该书签?", QString(), true);
+      QVERIFY(!confirmed);
+      buttons.sort();
+      const QStringList expected = yesNo ? QStringList{"否", "是"} : QStringList{"取消", "确定"};
+      QCOMPARE(buttons, expected);
+      QCOMPARE(chosen, expected.first());
+    }
   }
 
   void unwritableInstallFolderWritesThePerUserFile() {

@@ -17,6 +17,9 @@ class TDesktopFace {
   // is false, so that Return never confirms a delete.
   virtual bool Ask(const QString& text, const QString& caption = QString(),
                    bool cancelIsDefault = true) = 0;
+  // A warning with the buttons 是 and 否, 否 the default (the report designer's
+  // deletes); a face without such a box asks it as Ask does.
+  virtual bool AskYesNo(const QString& text) { return Ask(text); }
   // Filters in Qt's form ("SQL (*.sql);;文本 (*.txt)"); an empty result means cancelled.
   virtual QString PickOpenFile(const QString& caption, const QString& startPath,
                                const QString& filter) = 0;

@@ -28,6 +28,12 @@ bool TDesktopDialogs::Ask(const QString& text, const QString& caption, bool canc
          QMessageBox::Ok;
 }
 
+bool TDesktopDialogs::AskYesNo(const QString& text) {
+  return QMessageBox::warning(parent_, QApplication::applicationDisplayName(), text,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString TDesktopDialogs::PickOpenFile(const QString& caption, const QString& startPath,
                                       const QString& filter) {
   return QFileDialog::getOpenFileName(parent_, caption, startPath, filter);

@@ -11,6 +11,7 @@ class TDesktopDialogs : public TDesktopFace {
 
   void ShowMessage(const QString& text, TMessageKind kind, const QString& caption) override;
   bool Ask(const QString& text, const QString& caption, bool cancelIsDefault) override;
+  bool AskYesNo(const QString& text) override;
   QString PickOpenFile(const QString& caption, const QString& startPath,
                        const QString& filter) override;
   QString PickSaveFile(const QString& caption, const QString& startPath, const QString& filter,

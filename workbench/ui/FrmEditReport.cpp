@@ -412,7 +412,7 @@ void TFrmEditReport::ChangeCondition() {
 
 void TFrmEditReport::DeleteCondition() {
   TReportDetail* condition = copy_->conditions.At(Row(conditions_));
-  if (condition == nullptr || !face_.Ask(QStringLiteral("确定删除该参数?"))) return;
+  if (condition == nullptr || !face_.AskYesNo(QStringLiteral("确定删除该参数?"))) return;
   copy_->conditions.Remove(condition);
   ListConditions(-1);
 }
@@ -446,7 +446,7 @@ void TFrmEditReport::ChangeSummary() {
 
 void TFrmEditReport::DeleteSummary() {
   TReportSumInfo* summary = copy_->summaries.At(Row(summaries_));
-  if (summary == nullptr || !face_.Ask(QStringLiteral("确定删除该参数?"))) return;
+  if (summary == nullptr || !face_.AskYesNo(QStringLiteral("确定删除该参数?"))) return;
   copy_->summaries.Remove(summary);
   ListSummaries(-1);
 }
@@ -471,7 +471,7 @@ void TFrmEditReport::ChangeRelation() {
 
 void TFrmEditReport::DeleteRelation() {
   TReportRelation* relation = copy_->relations.At(Row(relations_));
-  if (relation == nullptr || !face_.Ask(QStringLiteral("确定删除该关联?"))) return;
+  if (relation == nullptr || !face_.AskYesNo(QStringLiteral("确定删除该关联?"))) return;
   copy_->relations.Remove(relation);
   ListRelations(-1);
 }

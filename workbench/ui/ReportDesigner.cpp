@@ -114,7 +114,7 @@ void TReportDesigner::DeleteReport() {
     face_.ShowMessage(QStringLiteral("请选择待修改的查询定义!"), TMessageKind::Warning);
     return;
   }
-  if (!face_.Ask(QStringLiteral("确定删除报表") + Q(report->reportname) + QStringLiteral("?")))
+  if (!face_.AskYesNo(QStringLiteral("确定删除报表") + Q(report->reportname) + QStringLiteral("?")))
     return;
   std::string error;
   Report(reports_.RemoveReport(report.get(), &error), error);
@@ -176,7 +176,7 @@ void TReportDesigner::DeleteGroup() {
   const std::optional<std::string> id = list_->SelectedGroup();
   TCateGoryInfo* group = id ? reports_.FindGroup(*id) : nullptr;
   if (group == nullptr) return;
-  if (!face_.Ask(QStringLiteral("确定删除分组:") + Q(group->catename) + QStringLiteral("?")))
+  if (!face_.AskYesNo(QStringLiteral("确定删除分组:") + Q(group->catename) + QStringLiteral("?")))
     return;
   reports_.categories.Remove(group);
   std::string error;
