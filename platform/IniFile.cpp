@@ -115,6 +115,28 @@ bool HeadCommentJoined(std::string_view text) {
   return false;
 }
 
+// The comment lines after the file's last entry (with the blank lines among
+// them), which SimpleIni does not keep; LF line ends. Empty when there are none
+// or when the file has no entry at all (its comment is then the file's comment).
+std::string TailComment(std::string_view text) {
+  size_t tailStart = text.size();
+  bool comment = false;
+  for (size_t end = text.size();;) {
+    const size_t lineEnd = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    const size_t start = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    const std::string_view line = TrimView(text.substr(start, end - start));
+    if (!line.empty() && line.front() != ';' && line.front() != '#') break;  // the last entry
+    if (start == 0) return {};
+    comment = comment || !line.empty();
+    tailStart = start;
+    end = lineEnd;
+  }
+  if (!comment) return {};
+  std::string tail(text.substr(tailStart));
+  std::erase(tail, '\r');
+  return tail;
+}
+
 // A name or value as SimpleIni takes it: NUL-terminated, alive to the end of
 // the call it is passed to.
 struct CText {
@@ -146,6 +168,7 @@ bool IniFile::Reload() {
   existed_ = false;
   utf8File_ = false;
   headCommentJoined_ = false;
+  tailComment_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return true;
   std::ifstream in(path_, std::ios::binary);
@@ -164,6 +187,7 @@ bool IniFile::Reload() {
   // A byte that does not decode is carried through and written back as it was.
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
   headCommentJoined_ = HeadCommentJoined(text);
+  tailComment_ = TailComment(text);
   return data_->ini.LoadData(text) >= 0;
 }
 
@@ -171,6 +195,7 @@ bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mo
   std::string text;
   SectionGapWriter writer(text, headCommentJoined_);
   if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
+  text += tailComment_;
   if (!utf8File_) text = Utf8ToGb18030Lossless(text);
   if (crlf_) text = WithCrLf(text);
   if (utf8File_) text.insert(0, kUtf8Bom);

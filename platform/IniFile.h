@@ -81,6 +81,7 @@ class IniFile {
   bool utf8File_ = false;
   bool crlf_ = false;
   bool headCommentJoined_ = false;
+  std::string tailComment_;
 };
 
 }  // namespace scr

@@ -143,14 +143,21 @@ TEST_F(IniFileTest, RewritingKeepsTheLayout) {
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadBytes(file), stored) << "round " << round;
   }
-  // Comment lines that open the file right above its first section stay there.
-  for (const std::string head : {"; by hand\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n",
-                                 "# by hand\r\n; too\r\nk=v\r\n\r\n[b]\r\ny=2\r\n"}) {
-    WriteBytes(file, head);
+  // Comment lines that open the file right above its first section, or close it
+  // after its last entry, stay there.
+  const std::pair<std::string, std::string> cases[] = {
+      {"; by hand\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", ""},
+      {"# by hand\r\n; too\r\nk=v\r\n\r\n[b]\r\ny=2\r\n", ""},
+      {"[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n\r\n; end\r\n  # note\r\n", ""},
+      {"[b]\r\ny=2\r\n; no line end", ""},
+      {"; only a comment\r\n", "; only a comment\r\n\r\n[b]\r\ny=2\r\n"},
+  };
+  for (const auto& [stored, saved] : cases) {
+    WriteBytes(file, stored);
     IniFile ini(file);
     ini.WriteString("b", "y", "2");
     ASSERT_TRUE(ini.Save());
-    EXPECT_EQ(ReadBytes(file), head);
+    EXPECT_EQ(ReadBytes(file), saved.empty() ? stored : saved);
   }
 }
 
