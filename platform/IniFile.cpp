@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "common/StringUtil.h"
@@ -69,34 +70,62 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
-// SimpleIni ends a section's last line and then writes two more line ends
-// before the next section (or before a comment that opens it), which leaves two
-// blank lines where the file had one and adds one at every save. A third line
-// end written on its own in a row is dropped; comment lines and values are
-// written in pieces of their own (an empty one for an empty line), so blank
-// lines inside a comment stay. The comment lines that open a file are written
-// first and followed by such a gap too; when the file had no blank line after
-// them (`joinedHead`), the first gap is dropped whole.
-class SectionGapWriter : public Ini::OutputWriter {
+// The first lines (trimmed) of the comments that stand right below an entry or
+// a section header, with no blank line above them.
+using CommentSet = std::set<std::string, std::less<>>;
+
+// SimpleIni's output with the file's own layout. SimpleIni ends a section's last
+// line and then writes two more line ends before the next section (or before a
+// comment that opens it): one blank line is kept. Before a key's comment it
+// writes one more line end: a blank line only where the file had one. When the
+// comment lines that open the file ran straight into its first entry
+// (`joinedHead`), the gap SimpleIni puts after them is dropped. Comment lines
+// and values are written in pieces of their own (an empty one for an empty
+// line), so line ends in a row are always these gaps.
+class LayoutWriter : public Ini::OutputWriter {
  public:
-  SectionGapWriter(std::string& out, bool joinedHead) : out_(out), joinedHead_(joinedHead) {}
+  LayoutWriter(std::string& out, bool joinedHead, const CommentSet& joinedComments)
+      : out_(out), joinedHead_(joinedHead), joinedComments_(joinedComments) {}
   void Write(const char* piece) override {
     const std::string_view text(piece);
-    if (text != SI_NEWLINE_A) {
-      lineEnds_ = 0;
-      if (text == "[") joinedHead_ = false;  // past the head: a section begins
-    } else if (++lineEnds_ >= 2) {
+    if (text == SI_NEWLINE_A) {
+      ++lineEnds_;
+      if (lineEnds_ == 1) out_ += text;
+      if (lineEnds_ == 3 && !joinedHead_) out_ += text;  // the gap before a section
       if (lineEnds_ == 3) joinedHead_ = false;
-      if (lineEnds_ >= 3 || joinedHead_) return;
+      return;
     }
+    if (lineEnds_ == 2 && !joinedComments_.contains(TrimView(text)))
+      out_ += SI_NEWLINE_A;  // the blank line above a key's comment
+    lineEnds_ = 0;
+    if (text == "[") joinedHead_ = false;  // past the head: a section begins
     out_ += text;
   }
 
  private:
   std::string& out_;
   bool joinedHead_;
+  const CommentSet& joinedComments_;
   int lineEnds_ = 0;
 };
+
+// See CommentSet.
+CommentSet JoinedComments(std::string_view text) {
+  CommentSet joined;
+  bool afterEntry = false;  // the line above is an entry or a section header
+  bool inComment = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = TrimView(text.substr(0, end));
+    const bool comment = !line.empty() && (line.front() == ';' || line.front() == '#');
+    if (comment && !inComment && afterEntry) joined.emplace(line);
+    inComment = comment;
+    afterEntry = !line.empty() && !comment;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return joined;
+}
 
 // Whether the text opens with comment lines (from the first column, as SimpleIni
 // takes them for the file's comment) that run straight into an entry, with no
@@ -151,6 +180,7 @@ CText Name(std::string_view text) {
 
 struct IniFile::Data {
   Ini ini{false, false, false};  // not UTF-8, no repeated keys, no multi-line values
+  CommentSet joinedComments;
   Data() { ini.SetSpaces(false); }
 };
 
@@ -188,12 +218,13 @@ bool IniFile::Reload() {
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
   headCommentJoined_ = HeadCommentJoined(text);
   tailComment_ = TailComment(text);
+  data_->joinedComments = JoinedComments(text);
   return data_->ini.LoadData(text) >= 0;
 }
 
 bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mode) const {
   std::string text;
-  SectionGapWriter writer(text, headCommentJoined_);
+  LayoutWriter writer(text, headCommentJoined_, data_->joinedComments);
   if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
   text += tailComment_;
   if (!utf8File_) text = Utf8ToGb18030Lossless(text);

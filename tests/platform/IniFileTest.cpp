@@ -143,14 +143,15 @@ TEST_F(IniFileTest, RewritingKeepsTheLayout) {
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadBytes(file), stored) << "round " << round;
   }
-  // Comment lines that open the file right above its first section, or close it
-  // after its last entry, stay there.
+  // Comment lines that open the file right above its first section, stand right
+  // above a key or close the file after its last entry stay there.
   const std::pair<std::string, std::string> cases[] = {
       {"; by hand\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", ""},
       {"# by hand\r\n; too\r\nk=v\r\n\r\n[b]\r\ny=2\r\n", ""},
       {"[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n\r\n; end\r\n  # note\r\n", ""},
       {"[b]\r\ny=2\r\n; no line end", ""},
       {"; only a comment\r\n", "; only a comment\r\n\r\n[b]\r\ny=2\r\n"},
+      {"[b]\r\n; above\r\ny=2\r\nz=3\r\n; c1\r\n;\r\n; c2\r\nw=4\r\n\r\n; group\r\nv=5\r\n", ""},
   };
   for (const auto& [stored, saved] : cases) {
     WriteBytes(file, stored);
