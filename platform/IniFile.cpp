@@ -5,6 +5,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -166,6 +167,24 @@ std::string TailComment(std::string_view text) {
   return tail;
 }
 
+// SimpleIni skips a line that opens a section name and does not close it on that
+// line, but then files the entries below it under a name that runs on into them, and
+// a save writes that name across lines. Such a line is handed over as a comment
+// instead: the entries below stay in the section they are in, and the line is kept.
+std::string UnclosedSectionLinesAsComments(std::string text) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const size_t first = text.find_first_not_of(" \t", start);
+    if (first < end && text[first] == '[' && text.find(']', first) >= end) {
+      text.insert(start, 1, ';');
+      start = end + 2;
+    } else {
+      start = end + 1;
+    }
+  }
+  return text;
+}
+
 // A name or value as SimpleIni takes it: NUL-terminated, alive to the end of
 // the call it is passed to.
 struct CText {
@@ -216,6 +235,7 @@ bool IniFile::Reload() {
   // Parsed as decoded text: GB18030 second bytes include "[", "]", "\\" and letters.
   // A byte that does not decode is carried through and written back as it was.
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
+  text = UnclosedSectionLinesAsComments(std::move(text));
   headCommentJoined_ = HeadCommentJoined(text);
   tailComment_ = TailComment(text);
   data_->joinedComments = JoinedComments(text);

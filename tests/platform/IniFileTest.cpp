@@ -65,6 +65,22 @@ TEST_F(IniFileTest, SaveKeepsEverythingNotTouched) {
   EXPECT_EQ(again.ReadString("New", "Key"), "v");
 }
 
+// A line that opens a section name without closing it names no section: the
+// entries below stay where they are, also after a save, and the line is kept as a
+// comment.
+TEST_F(IniFileTest, AnUnclosedSectionLineNamesNoSection) {
+  WriteBytes(file, "[Params]\r\nTransPort=6081\r\n[Boo{word=\r\nBuffer_Size=8192\r\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    IniFile ini(file);
+    EXPECT_EQ(ini.Sections(), std::vector<std::string>{"Params"});
+    EXPECT_EQ(ini.ReadString("Params", "Buffer_Size"), "8192");
+    ASSERT_TRUE(ini.Save());
+  }
+  EXPECT_NE(ReadBytes(file).find("\r\n;[Boo{word=\r\nBuffer_Size=8192"), std::string::npos)
+      << ReadBytes(file);
+}
+
 TEST_F(IniFileTest, TextIsGb18030InTheFileAndUtf8Here) {
   IniFile ini(file);
   EXPECT_FALSE(ini.Existed());
