@@ -102,27 +102,27 @@ constexpr const char* kInsertCounterSql =
     "insert into QBS_COUNTER (IDTYPE, COUNTER, ORG_ID, CLIENT_ID, COUNTER_TYPE, UPDATEFLOWID, "
     "TABLENAME, NOTE) values ('D', 0, 'ORVA', 'ORVA', 'B', 0, 'QSB_DOC', :note)";
 constexpr const char* kIncrementSql =
-    "update qbs_counter set counter = counter + 1 where idtype = 'D' ";
+    "update QBS_COUNTER set counter = counter + 1 where idtype = 'D' ";
 // Takes the counter row's lock without moving it: version additions of all
 // connections pass one at a time.
 constexpr const char* kLockCounterSql =
-    "update qbs_counter set counter = counter where idtype = 'D' ";
+    "update QBS_COUNTER set counter = counter where idtype = 'D' ";
 constexpr const char* kReadCounterSql =
-    "select max(counter) counter from qbs_counter where idtype = 'D' ";
+    "select max(counter) counter from QBS_COUNTER where idtype = 'D' ";
 // VERNO is NOT NULL, so max(verno) needs no replacement of nulls.
 constexpr const char* kNextVersionSql =
-    "select max(verno) + 1 verno from qbs_doc where qbs_doc_id = :id";
+    "select max(verno) + 1 verno from QBS_DOC where qbs_doc_id = :id";
 constexpr const char* kLastVersionSql =
-    "select max(verno) verno from qbs_doc where qbs_doc_id = :id";
+    "select max(verno) verno from QBS_DOC where qbs_doc_id = :id";
 constexpr const char* kFilePathSql =
     "select filepath from QBS_DOC where qbs_doc_id = :id and verno = :verno";
 constexpr const char* kExtNameSql =
     "select ExtName from QBS_DOC where qbs_doc_id = :id and verno = :verno";
 constexpr const char* kInsertDocSql =
-    "insert into qbs_doc(qbs_doc_id,filename,filepath,extname,verno,note)"
+    "insert into QBS_DOC(qbs_doc_id,filename,filepath,extname,verno,note)"
     "values(:id,:filename,:filepath,:extname,:verno,:note)";
 constexpr const char* kUpdateDocSql =
-    "Update qbs_doc set filepath = :filepath,filename = :filename,extname = :extname"
+    "Update QBS_DOC set filepath = :filepath,filename = :filename,extname = :extname"
     " where qbs_doc_id = :id and verno = :verno";
 
 DbParam IdParam(const std::string& id) {

@@ -1,7 +1,8 @@
 #pragma once
 // The document archive through the real scrivanesrv: a staged service with one
 // instance "arch" whose documents go to <root>/store, on SQLite or on a PostgreSQL
-// database made for the test, with the document tables created beforehand; and a
+// database made for the test, or on a MariaDB database made for the test and reached
+// through an ODBC data source, with the document tables created beforehand; and a
 // client that speaks the file operations package by package, so that a test can
 // send what a well-behaved client never would.
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "service/DocPathHandler.h"
 #include "tests/integration/service_Support.h"
 #include "tests/service/query_test_support.h"
+#include "tests/support/TestMariaDbDatabase.h"
 #include "tests/support/TestPgDatabase.h"
 
 namespace scr::test {
@@ -34,11 +36,13 @@ namespace scr::test {
 struct ArchiveBackend {
   std::string name;
   bool postgres;
-  bool tls = false;  // the service serves its clients over TLS only
+  bool tls = false;      // the service serves its clients over TLS only
+  bool mariadb = false;  // an instance of kind 3 on MariaDB
 };
 
 inline const std::vector<ArchiveBackend>& ArchiveBackends() {
-  static const std::vector<ArchiveBackend> all = {{"Sqlite", false}, {"Postgres", true}};
+  static const std::vector<ArchiveBackend> all = {
+      {"Sqlite", false}, {"Postgres", true}, {"OdbcMariaDb", false, false, true}};
   return all;
 }
 
@@ -210,6 +214,18 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
       instance.database = database_;
       instance.user = ExecFixture::PgUser();
       instance.password = ExecFixture::PgPassword();
+    } else if (GetParam().mariadb) {
+      if (!CreateMariaDbDatabase()) {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        return;
+      }
+      const fs::path ini = service_->Root() / "odbc.ini";
+      std::ofstream(ini) << MariaDbSettings::DataSource("scr_archive", database_);
+      ::setenv("ODBCINI", ini.c_str(), 1);  // the service inherits the environment
+      instance.kind = kDbOdbc;
+      instance.database = "scr_archive";
+      instance.user = MariaDbSettings::User();
+      instance.password = MariaDbSettings::Password();
     } else {
       DbConnectionInfo info;
       info.backend = DbBackend::kSqlite;
@@ -234,6 +250,21 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     service_.reset();  // ends the service and its connections
     direct_.reset();
     pg_.reset();  // drops the database
+    maria_.reset();
+  }
+
+  bool CreateMariaDbDatabase() {
+    maria_ = std::make_unique<TestMariaDbDatabase>("scr_archive");
+    if (!maria_->Create()) {
+      if (maria_->ShouldSkip())
+        skipReason_ = maria_->Error();
+      else
+        ADD_FAILURE() << maria_->Error();
+      return false;
+    }
+    database_ = maria_->Name();
+    direct_ = std::move(maria_->DirectPtr());
+    return true;
   }
 
   bool CreatePgDatabase() {
@@ -260,7 +291,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   std::vector<std::vector<std::string>> Versions(const std::string& id) {
     DbResultSet rows;
     EXPECT_TRUE(direct_->QueryParams(
-        "select verno, filename, filepath, extname from qbs_doc where qbs_doc_id = :id "
+        "select verno, filename, filepath, extname from QBS_DOC where qbs_doc_id = :id "
         "order by verno",
         {DbParam::Text("id", id)}, rows))
         << direct_->LastError();
@@ -275,7 +306,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
 
   int64_t DocumentRows() {
     DbResultSet rows;
-    EXPECT_TRUE(direct_->Query("select count(*) from qbs_doc", rows));
+    EXPECT_TRUE(direct_->Query("select count(*) from QBS_DOC", rows));
     return rows.Empty() ? -1 : rows.AsInt64(0, 0);
   }
 
@@ -291,6 +322,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   fs::path store_;
   fs::path outside_;
   std::unique_ptr<TestPgDatabase> pg_;
+  std::unique_ptr<TestMariaDbDatabase> maria_;
   std::unique_ptr<DbConnection> direct_;
   std::string database_;
   std::string skipReason_;

@@ -13,10 +13,13 @@ class CancelOnClientGone : public ArchiveFixture {};
 
 TEST_P(CancelOnClientGone, TheRunningStatementOfAClientThatClosedIsCancelled) {
   // Runs until it is stopped: far past the bound of this test.
-  const std::string endless =
-      GetParam().postgres ? "select pg_sleep(600)"
-                          : "with recursive n(i) as (select 1 union all select i + 1 from n) "
-                            "select count(*) from n";
+  std::string endless =
+      "with recursive n(i) as (select 1 union all select i + 1 from n) "
+      "select count(*) from n";
+  if (GetParam().postgres) endless = "select pg_sleep(600)";
+  if (GetParam().mariadb) {
+    endless = "select sum(a.seq * b.seq) from seq_1_to_1000000 a, seq_1_to_1000000 b";
+  }
   auto client = Client();
   ASSERT_TRUE(client->Bridge().SendPackage(client->Next().BuildSql("SELECT", endless)));
   if (GetParam().postgres) {

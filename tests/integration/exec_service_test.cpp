@@ -1,5 +1,5 @@
 // Statement execution through the real scrivanesrv: a staged service with instances
-// on SQLite, PostgreSQL and an ODBC data source, clients through the client
+// on SQLite, PostgreSQL and ODBC data sources (MariaDB among them), clients through the client
 // transport, and the start of every client of a worker from nothing.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "serverconf/UserInfo.h"
 #include "tests/integration/service_Support.h"
 #include "tests/service/query_test_support.h"
+#include "tests/support/TestMariaDbDatabase.h"
 
 namespace scr::test {
 namespace {
@@ -18,7 +19,14 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
     const ExecBackend& backend = GetParam();
     prefix_ = "exs" + std::to_string(::getpid()) + "_";
     const fs::path sqliteFile = service_.Root() / "instances" / "demo.db";
-    if (!backend.postgres) {
+    if (backend.mariadb) {
+      maria_ = std::make_unique<TestMariaDbDatabase>("scr_exec");
+      if (!maria_->Create()) {
+        if (maria_->ShouldSkip()) GTEST_SKIP() << maria_->Error();
+        FAIL() << maria_->Error();
+      }
+      direct_ = std::move(maria_->DirectPtr());
+    } else if (!backend.postgres) {
       DbConnectionInfo create;
       create.backend = DbBackend::kSqlite;
       create.path = sqliteFile.string();
@@ -53,7 +61,14 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
     instance.name = "demo";
     instance.kind = backend.kind;
     instance.defaultPath = (service_.Root() / "cache").string();
-    if (backend.odbc) {
+    if (backend.mariadb) {
+      const fs::path ini = service_.Root() / "odbc.ini";
+      std::ofstream(ini) << MariaDbSettings::DataSource("scr_exec_service", maria_->Name());
+      ::setenv("ODBCINI", ini.c_str(), 1);  // the service inherits the environment
+      instance.database = "scr_exec_service";
+      instance.user = MariaDbSettings::User();
+      instance.password = MariaDbSettings::Password();
+    } else if (backend.odbc) {
       const fs::path ini = service_.Root() / "odbc.ini";
       std::ofstream(ini) << "[scr_exec_service]\n"
                          << (backend.postgres
@@ -131,6 +146,7 @@ class ExecService : public ::testing::TestWithParam<ExecBackend> {
   StagedService service_;
   std::string prefix_;
   std::unique_ptr<DbConnection> direct_;
+  std::unique_ptr<TestMariaDbDatabase> maria_;  // dropped whole at the end
 };
 
 TEST_P(ExecService, StatementOperationsThroughTheService) {
@@ -218,6 +234,10 @@ TEST_P(ExecService, TheNextClientOfAWorkerStartsFromNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExecService, ::testing::ValuesIn(ExecBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(MariaDb, ExecService,
+                         ::testing::Values(ExecBackend{"OdbcMariaDb", kDbOdbc, false, true, false,
+                                                       true}),
+                         BackendName);
 INSTANTIATE_TEST_SUITE_P(Tls, ExecService,
                          ::testing::Values(ExecBackend{"Sqlite", kDbSqlite, false, false, true}),
                          BackendName);

@@ -1,7 +1,7 @@
-// SELECT_PACKAGE and SELECT_PRD through the real scrivanesrv on SQLite and
-// PostgreSQL: the first package announces the size of the dataset file, the
-// follow-ups carry it in 524288-byte chunks as hexadecimal text, back to back, and
-// the client's query object loads it into its result tables.
+// SELECT_PACKAGE and SELECT_PRD through the real scrivanesrv on SQLite,
+// PostgreSQL and MariaDB (an ODBC data source): the first package announces the size of the dataset
+// file, the follow-ups carry it in 524288-byte chunks as hexadecimal text, back to back, and the
+// client's query object loads it into its result tables.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "platform/db/DbConnection.h"
 #include "serverconf/Instance.h"
 #include "tests/integration/service_Support.h"
+#include "tests/support/TestMariaDbDatabase.h"
 
 namespace scr::test {
 namespace {
@@ -28,8 +29,14 @@ std::string Env(const char* name, const char* fallback) {
 struct Backend {
   std::string name;
   bool postgres;
-  bool tls = false;  // the service serves its clients over TLS only
+  bool tls = false;      // the service serves its clients over TLS only
+  bool mariadb = false;  // an instance of kind 3 on a MariaDB database of the test
 };
+
+// Test names show the back end's name rather than the bytes of the case.
+inline void PrintTo(const Backend& b, std::ostream* os) {
+  *os << b.name;
+}
 
 constexpr uint64_t kChunk = 524288;
 
@@ -51,7 +58,14 @@ class PackageService : public ::testing::TestWithParam<Backend> {
     prefix_ = "pks" + std::to_string(::getpid()) + "_";
     const fs::path sqliteFile = service_.Root() / "instances" / "demo.db";
     DbConnectionInfo info;
-    if (GetParam().postgres) {
+    if (GetParam().mariadb) {
+      maria_ = std::make_unique<TestMariaDbDatabase>("scr_package");
+      if (!maria_->Create()) {
+        if (maria_->ShouldSkip()) GTEST_SKIP() << maria_->Error();
+        FAIL() << maria_->Error();
+      }
+      info = maria_->Info();
+    } else if (GetParam().postgres) {
       info.backend = DbBackend::kPostgres;
       info.host = Env("SCR_PG_HOST", "127.0.0.1");
       info.port = std::atoi(Env("SCR_PG_PORT", "5432").c_str());
@@ -73,7 +87,7 @@ class PackageService : public ::testing::TestWithParam<Backend> {
     if (GetParam().postgres) direct_->Execute("set client_min_messages = warning");
     Drop();
     for (const char* ddl : {
-             "create table {T}sized (id integer primary key, body text)",
+             "create table {T}sized (id integer primary key, body {TEXT})",
              "create table {T}every (id integer primary key, small smallint, big bigint, "
              "flag boolean, ratio double precision, price numeric(10,2), huge numeric(30,10), "
              "name varchar(40), note text, code char(4), day date, clock time, stamp {TS}, "
@@ -105,7 +119,15 @@ class PackageService : public ::testing::TestWithParam<Backend> {
     instance.name = "demo";
     instance.kind = GetParam().postgres ? kDbPostgres : kDbSqlite;
     instance.defaultPath = (service_.Root() / "cache").string();
-    if (GetParam().postgres) {
+    if (GetParam().mariadb) {
+      const fs::path ini = service_.Root() / "odbc.ini";
+      std::ofstream(ini) << MariaDbSettings::DataSource("scr_package", maria_->Name());
+      ::setenv("ODBCINI", ini.c_str(), 1);  // the service inherits the environment
+      instance.kind = kDbOdbc;
+      instance.database = "scr_package";
+      instance.user = MariaDbSettings::User();
+      instance.password = MariaDbSettings::Password();
+    } else if (GetParam().postgres) {
       instance.server = info.host + ":" + std::to_string(info.port);
       instance.database = info.database;
       instance.user = info.user;
@@ -151,6 +173,8 @@ class PackageService : public ::testing::TestWithParam<Backend> {
   std::string Sql(const std::string& text) const {
     std::string sql = ReplaceAll(text, "{T}", prefix_);
     sql = ReplaceAll(sql, "{BLOB}", GetParam().postgres ? "bytea" : "blob");
+    // MariaDB's TEXT holds 64 KiB; the sized bodies are larger.
+    sql = ReplaceAll(sql, "{TEXT}", GetParam().mariadb ? "longtext" : "text");
     return ReplaceAll(sql, "{TS}", GetParam().postgres ? "timestamp" : "datetime");
   }
 
@@ -205,6 +229,7 @@ class PackageService : public ::testing::TestWithParam<Backend> {
   StagedService service_;
   std::string prefix_;
   std::unique_ptr<DbConnection> direct_;
+  std::unique_ptr<TestMariaDbDatabase> maria_;  // dropped whole at the end
 };
 
 TEST_P(PackageService, FilesOfExactlyOneChunkAndOneByteMore) {
@@ -378,7 +403,8 @@ TEST_P(PackageService, TwoClientsAtOnceGetTheirOwnFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PackageService,
-                         ::testing::Values(Backend{"Sqlite", false}, Backend{"Postgres", true}),
+                         ::testing::Values(Backend{"Sqlite", false}, Backend{"Postgres", true},
+                                           Backend{"OdbcMariaDb", false, false, true}),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Tls, PackageService, ::testing::Values(Backend{"Sqlite", false, true}),
                          [](const auto& info) { return info.param.name; });

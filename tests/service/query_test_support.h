@@ -43,10 +43,11 @@ inline bool PostgresRequired() {
 // One database an instance can open: its kind and the dialect of the test DDL.
 struct ExecBackend {
   std::string name;
-  int kind;          // instance kind (dbtype)
-  bool postgres;     // PostgreSQL dialect and server (else SQLite)
-  bool odbc;         // reached through an ODBC data source
-  bool tls = false;  // a staged service serves its clients over TLS only
+  int kind;              // instance kind (dbtype)
+  bool postgres;         // PostgreSQL dialect and server (else SQLite)
+  bool odbc;             // reached through an ODBC data source
+  bool tls = false;      // a staged service serves its clients over TLS only
+  bool mariadb = false;  // MariaDB through its ODBC driver (a suite of its own)
 };
 
 inline const std::vector<ExecBackend>& ExecBackends() {
