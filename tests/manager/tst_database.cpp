@@ -1,8 +1,12 @@
 // The database buttons of the instance dialog on real databases: a SQLite file (made
-// on request) and a fresh PostgreSQL database; connection test, document tables,
+// on request), a fresh PostgreSQL database and a fresh MariaDB database behind an
+// ODBC data source of the user's odbc.ini; connection test, document tables,
 // scheme rows, failure reasons, and a connect that never gets an answer.
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <QApplication>
 #include <QTimer>
@@ -19,7 +23,9 @@
 #include "platform/TcpSocket.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbResultSet.h"
+#include "platform/db/odbc/OdbcDataSources.h"
 #include "service/DocIdCreator.h"
+#include "tests/support/TestMariaDbDatabase.h"
 #include "tests/support/TestPgDatabase.h"
 
 using namespace scr;
@@ -74,6 +80,7 @@ class DatabaseTest : public QObject {
   void sqliteFileIsCreatedOnlyOnYes();
   void failureReasons();
   void postgresTablesAndSchemeRows();
+  void mariadbDataSourceTablesAndIds();
   void connectWithoutAnswerStaysLiveAndCancels();
   void confirmedSchemesReachTheDatabase();
 };
@@ -181,6 +188,57 @@ void DatabaseTest::postgresTablesAndSchemeRows() {
   QVERIFY(db.Direct().Query("select CMD_TEXT from SF_SLN_LST where SF_SLN_ID = 's1'", rows));
   QCOMPARE(rows.RowCount(), size_t(1));
   QCOMPARE(rows.Text(0, 0), tab.commandText);
+}
+
+void DatabaseTest::mariadbDataSourceTablesAndIds() {
+  TestMariaDbDatabase db("scr_mgr");
+  if (!db.Create()) {
+    if (db.ShouldSkip()) QSKIP(db.Error().c_str());
+    QFAIL(db.Error().c_str());
+  }
+  QTemporaryDir folder;
+  const QString ini = folder.filePath("odbc.ini");
+  const std::string dsn = "scr_mgr_maria";
+  {
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(MariaDbSettings::DataSource(dsn, db.Name()).c_str());
+  }
+  qputenv("ODBCINI", ini.toLocal8Bit());
+  const std::vector<std::string> sources = ListOdbcDataSources();
+  QVERIFY(std::find(sources.begin(), sources.end(), dsn) != sources.end());
+
+  DialogHarness h;
+  h.Set(kDbOdbc, "", dsn, MariaDbSettings::User(), MariaDbSettings::Password());
+  QCOMPARE(h.Press(&TInstanceDialog::btnConnectDBClick), QStringLiteral("连接数据库成功!"));
+  QCOMPARE(h.Press(&TInstanceDialog::btnCreateDBTablesClick), QStringLiteral("创建表信息成功!"));
+  QCOMPARE(h.Press(&TInstanceDialog::btnCreateDBTablesClick),
+           QStringLiteral("数据库档案表已经创建!"));
+  DbConnection& direct = *db.DirectPtr();
+  QVERIFY(TDocIdCreator(direct, kDbOdbc).TablesExist());
+  DbResultSet rows;
+  QVERIFY(
+      direct.Query("select DATA_TYPE from information_schema.COLUMNS where TABLE_SCHEMA = "
+                   "database() and TABLE_NAME = 'QBS_COUNTER' and COLUMN_NAME = 'COUNTER'",
+                   rows));
+  QCOMPARE(rows.RowCount(), size_t(1));
+  QCOMPARE(rows.Text(0, 0), std::string("decimal"));
+  // Two connections draw ids at once: every id once.
+  auto other = DbConnection::Open(db.Info());
+  QVERIFY(other->IsConnected());
+  std::vector<std::string> ids;
+  std::thread second([&] {
+    TDocIdCreator creator(*other, kDbOdbc);
+    for (int i = 0; i < 50; ++i) ids.push_back(creator.NewDocId());
+  });
+  std::vector<std::string> mine;
+  TDocIdCreator creator(direct, kDbOdbc);
+  for (int i = 0; i < 50; ++i) mine.push_back(creator.NewDocId());
+  second.join();
+  ids.insert(ids.end(), mine.begin(), mine.end());
+  std::sort(ids.begin(), ids.end());
+  QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+  QVERIFY(std::none_of(ids.begin(), ids.end(), [](const std::string& id) { return id.empty(); }));
 }
 
 void DatabaseTest::connectWithoutAnswerStaysLiveAndCancels() {
