@@ -302,8 +302,10 @@ void TQueryProxy::ExecOpenInstance(const TRequest& request, TResultInfo& result)
                    Trim(Statement(request, 3)) == "true", Statement(request, 2))) {
     Succeed(result);
   } else {
-    // The reason stays in the last error; the answer does not carry it.
-    Fail(result, kErrorFailed, false);
+    // The answer says why, so that a refused login and an unknown instance read
+    // differently at the client.
+    if (request.statements.size() < 3) lastError_ = "OPEN_INSTANCE: 参数不足";
+    Fail(result, kErrorFailed, true);
   }
 }
 

@@ -84,7 +84,11 @@ TEST_F(QueryInstanceTest, ConnectionFailureClosesTheInstance) {
 
 TEST_F(QueryInstanceTest, RefusedLogonKeepsThePreviousInstance) {
   ASSERT_EQ(fx_.Open().resultCode, "SUCCESS");
-  EXPECT_EQ(fx_.Open(ExecFixture::kVerifyInstance, "alice", "wrong").resultCode, "FAIL");
+  const Response refused = fx_.Open(ExecFixture::kVerifyInstance, "alice", "wrong");
+  EXPECT_EQ(refused.resultCode, "FAIL");
+  // The answer says why; an unknown instance reads differently.
+  EXPECT_EQ(refused.errorInfo, "用户:alice 验证失败！");
+  EXPECT_EQ(fx_.Open("nosuch").errorInfo, "实例:nosuch 不存在！");
   EXPECT_EQ(fx_.Query().InstanceName(), "work");
   EXPECT_EQ(fx_.Send("SELECT", "select 1 as one").recordCount, 1);
 }
