@@ -23,6 +23,7 @@
 #include "Screenshot.h"
 #include "StageCases.h"
 #include "StudioStage.h"
+#include "platform/TcpSocket.h"
 #include "workbench/core/ExportFormat.h"
 #include "workbench/core/GroupedGridModel.h"
 #include "workbench/core/StudioConfig.h"
@@ -213,10 +214,16 @@ class StudioFlows : public QObject {
     flow.Handler().NewQuery();
     QCOMPARE(flow.window->PageCommand->tabText(0), QStringLiteral("svc-命令窗口1"));
     flow.window->cmbInstance->setEditText("locked");
-    AnswerModal<TFrmLogin>(flow.window.get(), [](TFrmLogin* d) { Login(d, "alice", "wrong"); });
+    QString target;
+    AnswerModal<TFrmLogin>(flow.window.get(), [&target](TFrmLogin* d) {
+      target = d->lblTarget->text();
+      Login(d, "alice", "wrong");
+    });
     QVERIFY2(flow.Run("select * from 订单"),
              qPrintable(flow.desktop.messages.join("|") + "|" + flow.Messages()));
-    QVERIFY(flow.Messages().contains(QStringLiteral("打开实例失败！")));
+    // The login names what it is for; a refused one says why.
+    QCOMPARE(target, QStringLiteral("服务器: svc    实例: locked"));
+    QCOMPARE(flow.Messages(), QStringLiteral("打开实例失败！\n用户:alice 验证失败！"));
 
     AnswerModal<TFrmLogin>(flow.window.get(), [](TFrmLogin* d) { Login(d, "alice", "s3cret"); });
     QVERIFY(flow.Run("select * from 订单"));
@@ -446,6 +453,7 @@ class StudioFlows : public QObject {
     QVERIFY(lines.value(1).startsWith(QStringLiteral("生成新的文件ID为: ")));
     const QString id = lines.value(1).mid(QStringLiteral("生成新的文件ID为: ").size());
     QCOMPARE(flow.window->GetFile()->txtDocID->text(), id);
+    QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("生成新的文件ID为: ") + id);
 
     const auto folder = flow.stage.Root() / "下载";
     std::filesystem::create_directories(folder);
@@ -497,6 +505,56 @@ class StudioFlows : public QObject {
     QCOMPARE(asked, 1);
     QVERIFY2(flow.Messages().startsWith(QStringLiteral("执行命令成功，用时")),
              qPrintable(flow.Messages()));
+  }
+
+  // A connect says why it failed, shows "正在连接 …" while it runs, refuses a second
+  // connect of the same server and ends with 取消.
+  void connectFeedback() {
+    Flow flow(false);
+    QVERIFY2(flow.started, flow.stage.Error().c_str());
+    QVERIFY(flow.Open());
+    quint16 closedPort = 0;
+    {
+      scr::TcpSocket probe;
+      QVERIFY(probe.Listen("127.0.0.1", 0));
+      closedPort = probe.LocalPort();
+    }
+    // Listens but never answers: the connect succeeds, the handshake waits.
+    scr::TcpSocket mute;
+    QVERIFY(mute.Listen("127.0.0.1", 0));
+    flow.config->WriteServer("down", {"127.0.0.1", QString::number(closedPort), "", "", "", ""});
+    flow.config->WriteServer("mute",
+                             {"127.0.0.1", QString::number(mute.LocalPort()), "", "", "", ""});
+    QSignalSpy finished(&flow.Handler(), &TStudioHandler::ConnectFinished);
+    flow.Handler().ConnectTo("down");
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(flow.window->pnlRecordInfo->text().startsWith(
+                 QStringLiteral("连接服务器失败！服务器拒绝连接")),
+             qPrintable(flow.window->pnlRecordInfo->text()));
+    QVERIFY(flow.window->pnlConnecting->isHidden());
+
+    finished.clear();
+    flow.Handler().ConnectTo("mute");
+    QVERIFY(flow.window->pnlConnecting->isVisible());
+    QCOMPARE(flow.window->lblConnecting->text(), QStringLiteral("正在连接 mute …"));
+    AnswerModal<TconnectDialog>(flow.window.get(), [](TconnectDialog* d) {
+      d->cmbServerIP->setEditText("mute");
+      d->btnConnect->click();
+    });
+    flow.Handler().QuickConnect();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(flow.window->pnlRecordInfo->text().startsWith(QStringLiteral("正在连接服务器 mute")),
+             qPrintable(flow.window->pnlRecordInfo->text()));
+    finished.clear();
+    flow.window->btnCancelConnect->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器连接被取消！"));
+    QVERIFY(flow.window->pnlConnecting->isHidden());
+    // The cancelled connect comes back later and adds nothing.
+    QTest::qWait(200);
+    QCOMPARE(flow.window->TvMain->topLevelItemCount(), 0);
+    QVERIFY(flow.ConnectStored());
   }
 
   void disconnectClosesTheServersWindows_data() { scr::test::StageBackends(); }
@@ -579,7 +637,7 @@ class StudioFlows : public QObject {
       flow.window->AskConnect("svc");
       shoot(static_cast<TFrmLogin*>(nullptr), "workbench-login");
       QString user, password;
-      flow.window->AskLogin(user, password);
+      flow.window->AskLogin("svc", "locked", user, password);
       shoot(static_cast<TConfigDialog*>(nullptr), "workbench-config");
       flow.window->ShowConfig("svc");
       shoot(static_cast<TPutFileDialog*>(nullptr), "workbench-upload");

@@ -4,19 +4,18 @@
 #include <filesystem>
 
 #include "client/XmlQuery.h"
+#include "workbench/core/ConnectFailure.h"
 #include "workbench/core/FailureText.h"
 #include "workbench/core/ServerInfo.h"
 
 bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
   if (!server_.Bridge().IsConnected()) {
     bool handshake = false;
-    if (!server_.ConnectAndList(outcome.instanceLines, handshake)) {
+    QString failure;
+    if (!server_.ConnectAndList(outcome.instanceLines, handshake, &failure)) {
       outcome.reconnectFailed = true;
+      outcome.errorText = failure;
       outcome.code = scr::TXmlQuery::kNotConnected;
-      const scr::TcpSocket& socket = server_.Bridge().Socket();
-      outcome.errorText = scr::TFailureText::Of(server_).Unreachable(
-          socket.LastError(), socket.SystemErrno(),
-          server_.TlsError().empty() ? socket.TlsFailure() : server_.TlsError());
       return false;
     }
     outcome.reconnected = true;
@@ -29,6 +28,7 @@ bool TCommandRunner::Prepare(const TLogin& login, TCommandOutcome& outcome) {
   if (login.open) {
     if (!query_.OpenInstance(login.instance, login.user, login.password)) {
       outcome.openFailed = true;
+      outcome.errorText = OpenFailureReason(query_);
       Finish(outcome, QueryFailure());
       return false;
     }

@@ -1,5 +1,8 @@
 #include "workbench/core/ServerInfo.h"
 
+#include "workbench/core/ConnectFailure.h"
+#include "workbench/core/FailureText.h"
+
 TServerInfo::TServerInfo(QString id_, QString host_)
     : id(std::move(id_)), host(std::move(host_)), query_(bridge_), thread_(bridge_) {
   bridge_.SetTimeOut(kTimeOut);
@@ -29,11 +32,18 @@ void TServerInfo::SetTls(const scr::TTlsSettings& settings) {
   bridge_.SetTls(settings.MakeContext(tlsError_));
 }
 
-bool TServerInfo::ConnectAndList(QString& instanceLines, bool& handshake) {
+bool TServerInfo::ConnectAndList(QString& instanceLines, bool& handshake, QString* failure) {
   instanceLines.clear();
   handshake = false;
-  if (!tlsError_.empty()) return false;
-  if (!bridge_.Connect(host.toStdString(), port.toStdString())) return false;
+  if (!tlsError_.empty() || !bridge_.Connect(host.toStdString(), port.toStdString())) {
+    if (failure) {
+      const scr::TcpSocket& socket = bridge_.Socket();
+      *failure = scr::TFailureText::Of(*this).Unreachable(
+          socket.LastError(), socket.SystemErrno(),
+          tlsError_.empty() ? socket.TlsFailure() : tlsError_);
+    }
+    return false;
+  }
   ++connections_;
   handshake = query_.ShakeHand();
   handshakeDone_ = handshake;
@@ -41,6 +51,8 @@ bool TServerInfo::ConnectAndList(QString& instanceLines, bool& handshake) {
     std::string list;
     query_.GetInstanceList(list);
     instanceLines = QString::fromStdString(list).replace(',', '\n');
+  } else if (failure) {
+    *failure = HandshakeFailureReason(bridge_);
   }
   return true;
 }

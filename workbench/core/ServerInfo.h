@@ -48,8 +48,9 @@ class TServerInfo {
 
   // On the request thread: connects the bridge, shakes hands and fetches the
   // instance list (lines); false when the connect failed. handshake tells whether
-  // the handshake succeeded.
-  bool ConnectAndList(QString& instanceLines, bool& handshake);
+  // the handshake succeeded; failure, when given, why the connect or the handshake
+  // failed.
+  bool ConnectAndList(QString& instanceLines, bool& handshake, QString* failure = nullptr);
 
  private:
   mutable std::mutex mutex_;

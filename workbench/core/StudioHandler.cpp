@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
+#include "workbench/core/ConnectFailure.h"
 #include "workbench/core/DesktopFace.h"
-#include "workbench/core/FailureText.h"
 
 namespace {
 
@@ -49,14 +49,43 @@ void TStudioHandler::ConnectAttempt(const QString& previousId) {
     emit ConnectFinished(false);
     return;
   }
+  if (IsConnecting(choice->id)) {
+    view_.SetStatus(QStringLiteral("正在连接服务器 %1，请等待连接结束或取消！").arg(choice->id));
+    emit ConnectFinished(false);
+    return;
+  }
   StartConnect(*choice, QString(), false);
 }
 
 void TStudioHandler::ConnectTo(const QString& id) {
   const TServerSettings stored = config_.ReadServer(id, QStringLiteral("6081"));
   lastConnectId_ = id;
-  if (servers_.HasServer(id)) return;
+  if (servers_.HasServer(id) || IsConnecting(id)) return;
   StartConnect({id, stored.user, stored.password}, stored.instance.trimmed(), true);
+}
+
+bool TStudioHandler::IsConnecting(const QString& id) const {
+  return std::any_of(connecting_.begin(), connecting_.end(),
+                     [&id](const auto& server) { return server->id == id; });
+}
+
+void TStudioHandler::ShowConnecting() {
+  QStringList ids;
+  for (const auto& server : connecting_) ids << server->id;
+  view_.ShowConnecting(ids);
+}
+
+void TStudioHandler::CancelConnects() {
+  if (connecting_.empty()) return;
+  // The records stay alive until their connect comes back; the window forgets them now.
+  for (const auto& server : connecting_) {
+    server->Thread().CancelAll();
+    cancelledConnects_.push_back(server);
+  }
+  connecting_.clear();
+  ShowConnecting();
+  view_.SetStatus(QStringLiteral("服务器连接被取消！"));
+  emit ConnectFinished(false);
 }
 
 void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& preferred,
@@ -67,24 +96,22 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
   server->user = choice.user;
   server->password = choice.password;
   connecting_.push_back(server);
+  ShowConnecting();
   TServerInfo* record = server.get();
   record->Thread().Post(0, [this, record, choice, preferred, fromCommandLine] {
     ConnectResult result;
-    result.connected = record->ConnectAndList(result.instanceLines, result.handshake);
+    result.connected =
+        record->ConnectAndList(result.instanceLines, result.handshake, &result.failure);
     result.certificateRejected = record->Bridge().Socket().LastError() == scr::kSockTlsCertificate;
-    if (!result.connected) {
-      const scr::TcpSocket& socket = record->Bridge().Socket();
-      result.failure = scr::TFailureText::Of(*record).Unreachable(
-          socket.LastError(), socket.SystemErrno(),
-          record->TlsError().empty() ? socket.TlsFailure() : record->TlsError());
-    }
     if (result.connected && result.handshake) {
       const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
       result.instance = names.contains(preferred) ? preferred : names.value(0).trimmed();
-      if (!result.instance.isEmpty())
+      if (!result.instance.isEmpty()) {
         result.opened =
             record->Query().OpenInstance(result.instance.toStdString(), choice.user.toStdString(),
                                          choice.password.toStdString());
+        if (!result.opened) result.openFailure = OpenFailureReason(record->Query());
+      }
     }
     QMetaObject::invokeMethod(
         this,
@@ -97,12 +124,14 @@ void TStudioHandler::StartConnect(const TConnectChoice& choice, const QString& p
 
 void TStudioHandler::ConnectDone(TServerInfo* record, const TConnectChoice& choice,
                                  const ConnectResult& result, bool fromCommandLine) {
-  auto it = std::find_if(connecting_.begin(), connecting_.end(),
-                         [record](const auto& s) { return s.get() == record; });
+  const auto same = [record](const auto& s) { return s.get() == record; };
+  if (std::erase_if(cancelledConnects_, same) > 0) return;
+  auto it = std::find_if(connecting_.begin(), connecting_.end(), same);
   if (it == connecting_.end()) return;
   std::shared_ptr<TServerInfo> server = *it;
   connecting_.erase(it);
   if (shutDown_) return;
+  ShowConnecting();
   if (!result.connected) {
     view_.SetStatus((result.certificateRejected ? QStringLiteral("服务器证书未通过验证！")
                                                 : QStringLiteral("连接服务器失败！")) +
@@ -124,14 +153,20 @@ void TStudioHandler::ConnectDone(TServerInfo* record, const TConnectChoice& choi
   servers_.AddServer(server);
   view_.AddSelectableServer(choice.id);
   const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
-  if (result.handshake) view_.SetInstanceItems(names, result.instance);
+  // A failed handshake leaves the server without instances: the box shows none.
+  view_.SetInstanceItems(names, result.instance);
   if (result.opened) {
     server->defaultInstance = result.instance;
     view_.SetLoginUser(choice.user);
   }
   view_.AddServerNode(choice.id);
   server->SetInstances(result.instanceLines);
-  view_.SetStatus(QString());
+  if (!result.handshake)
+    view_.SetStatus(QStringLiteral("获取服务器实例列表失败！") + result.failure);
+  else if (!result.instance.isEmpty() && !result.opened)
+    view_.SetStatus(QStringLiteral("打开实例失败！") + result.openFailure);
+  else
+    view_.SetStatus(QString());
   if (fromCommandLine) {
     view_.SelectServer(choice.id);
     NewQuery();
@@ -157,18 +192,21 @@ void TStudioHandler::ReconnectServer(const std::shared_ptr<TServerInfo>& server,
   TServerInfo* record = server.get();
   record->Thread().Post(0, [this, record, reportState] {
     ConnectResult result;
-    result.connected = record->ConnectAndList(result.instanceLines, result.handshake);
+    result.connected =
+        record->ConnectAndList(result.instanceLines, result.handshake, &result.failure);
     QMetaObject::invokeMethod(
         this,
         [this, record, result, reportState] {
           const auto server = servers_.Find(record->id);
           if (shutDown_ || server.get() != record) return;
           if (!result.connected) {
-            view_.SetStatus(QStringLiteral("连接服务器失败!"));
+            view_.SetStatus(QStringLiteral("连接服务器失败!") + result.failure);
           } else {
             view_.SetQueryControlsEnabled(true);
             if (!result.handshake) {
-              view_.SetStatus(QStringLiteral("服务器重新连接失败!"));
+              view_.SetInstanceItems({}, QString());
+              record->SetInstances(QString());
+              view_.SetStatus(QStringLiteral("服务器重新连接失败!") + result.failure);
             } else {
               const QStringList names = result.instanceLines.split('\n', Qt::SkipEmptyParts);
               view_.SetInstanceItems(names, names.value(0));
@@ -177,7 +215,8 @@ void TStudioHandler::ReconnectServer(const std::shared_ptr<TServerInfo>& server,
             }
           }
           view_.MarkServerConnected(record->id, record->Bridge().IsConnected());
-          if (reportState)
+          // A failure keeps its reason on the status line.
+          if (reportState && result.connected && result.handshake)
             view_.SetStatus(record->Bridge().IsConnected() ? kConnected : kNotConnected);
           emit ConnectFinished(result.connected);
         },
@@ -263,6 +302,13 @@ bool TStudioHandler::Alive(const Face& face) const {
   return !shutDown_ && std::find(faces.begin(), faces.end(), face) != faces.end();
 }
 
+bool TStudioHandler::ServerReady(const Face& face) {
+  if (face->server->HandshakeDone()) return true;
+  view_.SetStatus(QStringLiteral("服务器 %1 未就绪（握手未成功），命令未执行，请重新连接！")
+                      .arg(face->server->id));
+  return false;
+}
+
 TStudioHandler::Face TStudioHandler::ActiveCommandFace() const {
   if (view_.InstanceText().trimmed().isEmpty()) return nullptr;
   return view_.ActiveFace();
@@ -303,7 +349,7 @@ std::optional<TLogin> TStudioHandler::LoginFor(const Face& face, bool& cancelled
   login.instance = name.toStdString();
   if (face->InstanceOpen(name)) return login;
   QString user, password;
-  if (!view_.AskLogin(user, password)) {
+  if (!view_.AskLogin(face->server->id, name, user, password)) {
     cancelled = true;
     return std::nullopt;
   }
@@ -347,7 +393,9 @@ void TStudioHandler::TickProgress() {
                          bridge.BytesReceived() - run.bytesAtStart,
                          bridge.BytesAnnounced() - run.announcedAtStart);
     } else {
-      view_.ShowProgress(active, true, run.clock.elapsed(), *run.done, *run.total);
+      view_.ShowProgress(active, true, run.clock.elapsed(), *run.done, *run.total,
+                         run.transfer == Transfer::Upload ? TTransferDirection::Sending
+                                                          : TTransferDirection::Receiving);
     }
   }
 }
@@ -397,6 +445,7 @@ bool TStudioHandler::Settle(const Face& face, const TCommandOutcome& outcome,
   }
   if (outcome.openFailed) {
     view_.AddMessage(face, QStringLiteral("打开实例失败！"));
+    view_.AddMessage(face, outcome.errorText);
     if (forCommand) view_.BringToFront(face, TResultPage::Messages);
     return false;
   }
@@ -416,7 +465,7 @@ void TStudioHandler::Execute(TQueryCommand command) {
     return;
   }
   const Face face = view_.ActiveFace();
-  if (!face || face->busy || !face->server->HandshakeDone()) return;
+  if (!face || face->busy || !ServerReady(face)) return;
   const QString text = view_.EditorText(face);
   if (text.trimmed().isEmpty()) return;
   bool cancelled = false;
@@ -553,7 +602,7 @@ void TStudioHandler::RunRequest(const Face& face, TRequestKind kind, std::string
 
 void TStudioHandler::Upload() {
   const Face face = ActiveCommandFace();
-  if (!face || face->busy || !face->server->HandshakeDone()) return;
+  if (!face || face->busy || !ServerReady(face)) return;
   bool cancelled = false;
   const std::optional<TLogin> login = LoginFor(face, cancelled);
   if (!login) return;
@@ -583,7 +632,7 @@ void TStudioHandler::Upload() {
 
 void TStudioHandler::Download() {
   const Face face = ActiveCommandFace();
-  if (!face || face->busy || !face->server->HandshakeDone()) return;
+  if (!face || face->busy || !ServerReady(face)) return;
   bool cancelled = false;
   const std::optional<TLogin> login = LoginFor(face, cancelled);
   if (!login) return;
@@ -631,6 +680,7 @@ void TStudioHandler::TransferDone(const Face& face, Transfer transfer, const QSt
       } else {
         view_.AddMessage(face, QStringLiteral("上传文件成功，用时") + seconds);
         view_.AddMessage(face, QStringLiteral("生成新的文件ID为: ") + outcome.docId);
+        view_.SetStatus(QStringLiteral("生成新的文件ID为: ") + outcome.docId);
         view_.SetDocumentId(outcome.docId);
       }
     } else if (outcome.code != 0) {

@@ -38,6 +38,9 @@ class TStudioHandler : public QObject {
   void StopStartUpTimer() { startUp_.stop(); }
 
   void QuickConnect();  // BtnConnectClick
+  // Ends every connect that is on its way (取消 of "正在连接 …").
+  void CancelConnects();
+  bool Connecting() const { return !connecting_.empty(); }
   // Connects to id with the stored login, without the dialog, and opens one query
   // window (--connect).
   void ConnectTo(const QString& id);
@@ -71,6 +74,9 @@ class TStudioHandler : public QObject {
   void Shutdown();
 
   bool IsBusy(const Face& face) const { return face && face->busy; }
+  // False, with the reason on the status line, when the window's server has not
+  // shaken hands (a command would be skipped).
+  bool ServerReady(const Face& face);
 
  signals:
   // After a quick connect that opened a window (--connect) or any change the
@@ -93,8 +99,9 @@ class TStudioHandler : public QObject {
   struct ConnectResult {
     bool connected = false;
     bool certificateRejected = false;  // the service's TLS certificate was not accepted
-    QString failure;                   // why the connect failed
     bool handshake = false;
+    QString failure;      // why the connect or the handshake failed
+    QString openFailure;  // why the instance did not open
     QString instanceLines;
     bool opened = false;
     QString instance;
@@ -110,6 +117,8 @@ class TStudioHandler : public QObject {
                    const QString& instance, const TCommandOutcome& outcome);
   void TransferDone(const Face& face, Transfer transfer, const QString& instance,
                     const TCommandOutcome& outcome);
+  bool IsConnecting(const QString& id) const;
+  void ShowConnecting();
   std::shared_ptr<TServerInfo> SelectedServerRecord() const;
   Face ActiveCommandFace() const;  // with a non-blank instance box; else null
   // The login for the window's next request: nothing to open, a login to open, or
@@ -135,8 +144,10 @@ class TStudioHandler : public QObject {
   QTimer startUp_;
   QTimer progress_;
   std::vector<Running> running_;
-  // Records whose first connect is on its way.
+  // Records whose first connect is on its way, and those whose connect was
+  // cancelled but has not come back yet.
   std::vector<std::shared_ptr<TServerInfo>> connecting_;
+  std::vector<std::shared_ptr<TServerInfo>> cancelledConnects_;
   QString lastConnectId_;
   bool shutDown_ = false;
 };

@@ -13,6 +13,7 @@
 #include "workbench/core/ExecuteFace.h"
 
 enum class TResultPage { Result, Messages, Chart };
+enum class TTransferDirection { Receiving, Sending };
 
 struct TConnectChoice {
   QString id;
@@ -67,12 +68,18 @@ class TStudioView {
   virtual void ClearChart(const Face& face) = 0;
   // The progress pane of a running request; bytesTotal 0 when not known.
   virtual void ShowProgress(const Face& face, bool visible, qint64 elapsedMs = 0, qint64 bytes = 0,
-                            qint64 bytesTotal = 0) = 0;
+                            qint64 bytesTotal = 0,
+                            TTransferDirection direction = TTransferDirection::Receiving) = 0;
+  // "正在连接 …" with 取消 for the servers whose connect is on its way; hidden when
+  // the list is empty.
+  virtual void ShowConnecting(const QStringList& ids) = 0;
 
   // The connect dialog, preselecting id; nothing when cancelled.
   virtual std::optional<TConnectChoice> AskConnect(const QString& id) = 0;
-  // The login dialog with its kept texts; false when cancelled.
-  virtual bool AskLogin(QString& user, QString& password) = 0;
+  // The login dialog with its kept texts, naming the server and the instance it is
+  // for; false when cancelled.
+  virtual bool AskLogin(const QString& server, const QString& instance, QString& user,
+                        QString& password) = 0;
   // The login dialog's texts without showing it.
   virtual void LoginTexts(QString& user, QString& password) const = 0;
   virtual void SetLoginUser(const QString& user) = 0;

@@ -57,7 +57,7 @@ void TAnalysisCommands::Watch(TQueryWindow* w) {
 void TAnalysisCommands::DrillDown(const Face& face, int gridRow, bool modal) {
   TQueryWindow* w = window_.WindowOf(face);
   const TShownReport* shown = face ? face->ShownReport() : nullptr;
-  if (w == nullptr || shown == nullptr || !face->server->HandshakeDone()) return;
+  if (w == nullptr || shown == nullptr || !window_.Handler().ServerReady(face)) return;
   const TReportDefine& report = *shown->report;
   if (report.linkfield.empty() || report.linkreportid.empty()) return;
   if (gridRow < 0 || gridRow >= w->grid->Model()->rowCount()) return;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QSplitter>
@@ -249,9 +250,22 @@ void TFrmStudioMain::BuildCentre() {
   pnlRecordInfo = new QLabel;
   pnlRecordInfo->setObjectName("pnlRecordInfo");
   statusBar()->addWidget(pnlRecordInfo, 1);
+  pnlConnecting = new QWidget;
+  pnlConnecting->setObjectName("pnlConnecting");
+  lblConnecting = new QLabel(pnlConnecting);
+  lblConnecting->setObjectName("lblConnecting");
+  btnCancelConnect = new QPushButton(QStringLiteral("取消"), pnlConnecting);
+  btnCancelConnect->setObjectName("btnCancelConnect");
+  auto* connectingLayout = new QHBoxLayout(pnlConnecting);
+  connectingLayout->setContentsMargins(0, 0, 0, 0);
+  connectingLayout->addWidget(lblConnecting);
+  connectingLayout->addWidget(btnCancelConnect);
+  statusBar()->addPermanentWidget(pnlConnecting);
+  pnlConnecting->hide();
 
   TStudioHandler& h = *handler_;
   connect(BtnConnect, &QAction::triggered, &h, &TStudioHandler::QuickConnect);
+  connect(btnCancelConnect, &QPushButton::clicked, &h, &TStudioHandler::CancelConnects);
   connect(btnReconnect, &QAction::triggered, &h, &TStudioHandler::Reconnect);
   connect(BtnNew, &QAction::triggered, &h, &TStudioHandler::DisconnectSelected);
   connect(RzToolButton2, &QAction::triggered, this, [this] { ShowConfig(connect_->ServerId()); });
@@ -442,17 +456,19 @@ TQueryWindow* TFrmStudioMain::WindowOf(const Face& face) const {
 void TFrmStudioMain::OpenQueryWindow(const Face& face, const QString& caption) {
   auto* window = new TQueryWindow(face);
   windows_.insert(face.get(), window);
-  window->grid->View()->setContextMenuPolicy(Qt::CustomContextMenu);
-  QTableView* grid = window->grid->View();
-  connect(grid, &QWidget::customContextMenuRequested, this, [this, window, grid](QPoint at) {
-    if (window->grid->Model()->Table()) pmFieldSet->popup(grid->viewport()->mapToGlobal(at));
-  });
+  // The grid's menu and Ctrl+C, also on the grouped view.
+  for (QTableView* grid : {window->grid->View(), window->grid->GroupedView()}) {
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, window, grid](QPoint at) {
+      if (window->grid->Model()->Table()) pmFieldSet->popup(grid->viewport()->mapToGlobal(at));
+    });
+    auto* copy = new QAction(grid);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(copy);
+    connect(copy, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
+  }
   connect(window, &TQueryWindow::CancelRequested, handler_.get(), &TStudioHandler::CancelActive);
-  auto* copy = new QAction(grid);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetShortcut);
-  grid->addAction(copy);
-  connect(copy, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
   const int index = PageCommand->addTab(window, caption);
   PageCommand->setCurrentIndex(index);
   window->editor->setFocus();
@@ -542,8 +558,16 @@ void TFrmStudioMain::ClearChart(const Face& face) {
 }
 
 void TFrmStudioMain::ShowProgress(const Face& face, bool visible, qint64 elapsedMs, qint64 bytes,
-                                  qint64 bytesTotal) {
-  if (TQueryWindow* w = WindowOf(face)) w->ShowProgress(visible, elapsedMs, bytes, bytesTotal);
+                                  qint64 bytesTotal, TTransferDirection direction) {
+  if (TQueryWindow* w = WindowOf(face))
+    w->ShowProgress(visible, elapsedMs, bytes, bytesTotal,
+                    direction == TTransferDirection::Sending);
+}
+
+void TFrmStudioMain::ShowConnecting(const QStringList& ids) {
+  pnlConnecting->setVisible(!ids.isEmpty());
+  lblConnecting->setText(QStringLiteral("正在连接 ") + ids.join(QStringLiteral(", ")) +
+                         QStringLiteral(" …"));
 }
 
 std::optional<TConnectChoice> TFrmStudioMain::AskConnect(const QString& id) {
@@ -553,7 +577,9 @@ std::optional<TConnectChoice> TFrmStudioMain::AskConnect(const QString& id) {
                         connect_->txtPassword->text()};
 }
 
-bool TFrmStudioMain::AskLogin(QString& user, QString& password) {
+bool TFrmStudioMain::AskLogin(const QString& server, const QString& instance, QString& user,
+                              QString& password) {
+  login_->SetTarget(server, instance);
   if (login_->exec() != QDialog::Accepted) return false;
   LoginTexts(user, password);
   return true;
@@ -639,7 +665,7 @@ void TFrmStudioMain::SetChartStyle(int tag) {
 
 void TFrmStudioMain::SelectAllRows() {
   TQueryWindow* w = ActiveWindow();
-  if (w && !cmbInstance->currentText().trimmed().isEmpty()) w->grid->View()->selectAll();
+  if (w && !cmbInstance->currentText().trimmed().isEmpty()) w->grid->ShownView()->selectAll();
 }
 
 TGridSnapshot TFrmStudioMain::ActiveGridSnapshot(bool selectedOnly) const {
@@ -649,7 +675,7 @@ TGridSnapshot TFrmStudioMain::ActiveGridSnapshot(bool selectedOnly) const {
 
 void TFrmStudioMain::CopySelection() {
   if (cmbInstance->currentText().trimmed().isEmpty() || !ActiveWindow()) return;
-  scr::TGridMenu::CopySelection(*ActiveWindow()->grid);
+  scr::TGridMenu::CopySelection(*ActiveWindow()->grid, this);
 }
 
 void TFrmStudioMain::ShowAbout() {

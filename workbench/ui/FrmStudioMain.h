@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -77,6 +78,10 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   QTreeWidget* TvMain;
   QTabWidget* PageCommand;
   QLabel* pnlRecordInfo;
+  // "正在连接 …" with 取消 while connects are on their way.
+  QWidget* pnlConnecting;
+  QLabel* lblConnecting;
+  QPushButton* btnCancelConnect;
 
   // TStudioView
   void SetStatus(const QString& text) override;
@@ -105,9 +110,11 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
                  TQueryCommand command) override;
   void ClearChart(const Face& face) override;
   void ShowProgress(const Face& face, bool visible, qint64 elapsedMs, qint64 bytes,
-                    qint64 bytesTotal) override;
+                    qint64 bytesTotal, TTransferDirection direction) override;
+  void ShowConnecting(const QStringList& ids) override;
   std::optional<TConnectChoice> AskConnect(const QString& id) override;
-  bool AskLogin(QString& user, QString& password) override;
+  bool AskLogin(const QString& server, const QString& instance, QString& user,
+                QString& password) override;
   void LoginTexts(QString& user, QString& password) const override;
   void SetLoginUser(const QString& user) override;
   void AddSelectableServer(const QString& id) override;

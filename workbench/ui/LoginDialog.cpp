@@ -8,6 +8,8 @@
 TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent) {
   setObjectName("FrmLogin");
   setWindowTitle(QStringLiteral("请输入验证信息"));
+  lblTarget = new QLabel(this);
+  lblTarget->setObjectName("lblTarget");
   txtUserName = new QLineEdit(this);
   txtUserName->setObjectName("txtUserName");
   txtPassword = new QLineEdit(this);
@@ -30,6 +32,7 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblTarget);
   layout->addLayout(form);
   layout->addLayout(buttons);
 }
@@ -37,4 +40,8 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent) {
 void TFrmLogin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   txtUserName->setFocus();
+}
+
+void TFrmLogin::SetTarget(const QString& server, const QString& instance) {
+  lblTarget->setText(QStringLiteral("服务器: ") + server + QStringLiteral("    实例: ") + instance);
 }

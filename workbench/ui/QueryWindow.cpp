@@ -60,11 +60,16 @@ TQueryWindow::TQueryWindow(std::shared_ptr<TExecuteFace> face, QWidget* parent)
   progressPane = new QWidget;
   progressText = new QLabel(progressPane);
   progressText->setObjectName("progressText");
+  progressBar = new QProgressBar(progressPane);
+  progressBar->setObjectName("progressBar");
+  progressBar->setFixedWidth(160);
+  progressBar->setTextVisible(false);
   btnCancel = new QPushButton(QStringLiteral("取消"), progressPane);
   btnCancel->setObjectName("btnCancel");
   auto* progressLayout = new QHBoxLayout(progressPane);
   progressLayout->setContentsMargins(0, 0, 0, 0);
   progressLayout->addWidget(progressText);
+  progressLayout->addWidget(progressBar);
   progressLayout->addWidget(btnCancel);
   progressPane->hide();
   connect(btnCancel, &QPushButton::clicked, this, &TQueryWindow::CancelRequested);
@@ -93,12 +98,24 @@ QWidget* TQueryWindow::Page(int which) const {
   }
 }
 
-void TQueryWindow::ShowProgress(bool visible, qint64 elapsedMs, qint64 bytes, qint64 total) {
+void TQueryWindow::ShowProgress(bool visible, qint64 elapsedMs, qint64 bytes, qint64 total,
+                                bool sending) {
   progressPane->setVisible(visible);
   if (!visible) return;
   const QLocale locale;
   QString text = QStringLiteral("已用时 ") + QString::number(elapsedMs / 1000.0, 'f', 1) +
-                 QStringLiteral(" 秒, 已接收 ") + locale.formattedDataSize(bytes);
+                 QStringLiteral(" 秒, ") +
+                 (sending ? QStringLiteral("已发送 ") : QStringLiteral("已接收 ")) +
+                 locale.formattedDataSize(bytes);
   if (total > 0) text += " / " + locale.formattedDataSize(total);
+  if (elapsedMs > 0 && bytes > 0)
+    text += ", " + locale.formattedDataSize(bytes * 1000 / elapsedMs) + "/s";
   progressText->setText(text);
+  // A known total fills the bar; otherwise it only shows that work goes on.
+  if (total > 0) {
+    progressBar->setRange(0, 1000);
+    progressBar->setValue(static_cast<int>(std::min<qint64>(bytes, total) * 1000 / total));
+  } else {
+    progressBar->setRange(0, 0);
+  }
 }

@@ -3,6 +3,7 @@
 // status pane and the progress pane of a running request.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
@@ -31,13 +32,16 @@ class TQueryWindow : public QWidget {
   QLabel* recordInfo;
   QWidget* progressPane;
   QLabel* progressText;
+  QProgressBar* progressBar;
   QPushButton* btnCancel;
   QWidget* resultPage;
   QWidget* messagePage;
   QWidget* chartPage;
 
   QWidget* Page(int which) const;
-  void ShowProgress(bool visible, qint64 elapsedMs, qint64 bytes, qint64 total);
+  // bytes of total (0: not known) sent or received so far, with the rate.
+  void ShowProgress(bool visible, qint64 elapsedMs, qint64 bytes, qint64 total,
+                    bool sending = false);
 
  signals:
   void CancelRequested();

@@ -99,7 +99,7 @@ void TReportMenus::StartOnActiveWindow(std::function<void(const Face& face)> nex
   }
   if (window_.TabCount() == 0) window_.Handler().NewQuery();
   const Face face = window_.ActiveFace();
-  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !window_.Handler().ServerReady(face)) return;
   Framework().SetQuery(std::make_shared<TServerReportQuery>(face->server));
   window_.Handler().EnsureInstance(face, [next, face](bool opened) {
     if (opened) next(face);
@@ -216,7 +216,7 @@ void TReportMenus::RecreateGrid(const Face& face) {
 
 void TReportMenus::RunReportScript(const QString& sql) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || face->busy || !face->server->HandshakeDone()) return;
+  if (face == nullptr || face->busy || !window_.Handler().ServerReady(face)) return;
   SetEditorText(face, sql);
   if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
