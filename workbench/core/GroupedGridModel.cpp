@@ -90,6 +90,12 @@ const TRowGroup* TGroupedGridModel::GroupAt(int line) const {
   return entry < 0 ? &shown_.groups[static_cast<size_t>(-1 - entry)] : nullptr;
 }
 
+int64_t TGroupedGridModel::TableRowAt(int line) const {
+  if (line < 0 || static_cast<size_t>(line) >= shown_.lines.size()) return -1;
+  const int64_t entry = shown_.lines[static_cast<size_t>(line)];
+  return entry < 0 ? -1 : entry;
+}
+
 int TGroupedGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(shown_.lines.size());
 }

@@ -36,6 +36,8 @@ class TGroupedGridModel : public QAbstractTableModel {
   void SetFooterKinds(std::vector<int> kinds);
   // The group of a line, or nullptr for a line of a row.
   const TRowGroup* GroupAt(int line) const;
+  // The table's row of a line, or -1 for a group's line.
+  int64_t TableRowAt(int line) const;
   // The column whose cell of a group line carries the group's value and count.
   void SetCaptionColumn(int column);
 

@@ -6,7 +6,7 @@
 
 TResultGridModel::TResultGridModel(QObject* parent) : QAbstractTableModel(parent) {
   connect(&sorting_, &QFutureWatcher<std::vector<uint32_t>>::finished, this, [this] {
-    if (sorting_.isCanceled() || keys_.empty()) return;
+    if (sorting_.isCanceled() || sorting_.future().resultCount() == 0 || keys_.empty()) return;
     std::vector<uint32_t> order = sorting_.result();
     if (order.size() != (table_ ? table_->RowCount() : 0)) return;
     emit layoutAboutToBeChanged();
@@ -15,6 +15,7 @@ TResultGridModel::TResultGridModel(QObject* parent) : QAbstractTableModel(parent
     emit SortFinished();
   });
   connect(&summarizing_, &QFutureWatcher<std::vector<TColumnSummary>>::finished, this, [this] {
+    if (summarizing_.isCanceled() || summarizing_.future().resultCount() == 0) return;
     std::vector<TColumnSummary> summaries = summarizing_.result();
     if (summaries.size() != (table_ ? table_->ColumnCount() : 0)) return;
     summaries_ = std::move(summaries);
@@ -23,12 +24,22 @@ TResultGridModel::TResultGridModel(QObject* parent) : QAbstractTableModel(parent
 }
 
 TResultGridModel::~TResultGridModel() {
+  *stop_ = true;
   sorting_.waitForFinished();
   summarizing_.waitForFinished();
 }
 
+void TResultGridModel::StopWork() {
+  // The work still running on the previous table is told to stop and is no longer
+  // watched, so none of its results reach this table; the window does not wait.
+  *stop_ = true;
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  sorting_.setFuture(QFuture<std::vector<uint32_t>>());
+  summarizing_.setFuture(QFuture<std::vector<TColumnSummary>>());
+}
+
 void TResultGridModel::SetTable(std::shared_ptr<const scr::ResultTable> table) {
-  sorting_.waitForFinished();
+  StopWork();
   beginResetModel();
   table_ = std::move(table);
   order_.clear();
@@ -36,10 +47,9 @@ void TResultGridModel::SetTable(std::shared_ptr<const scr::ResultTable> table) {
   titles_.assign(table_ ? table_->ColumnCount() : 0, QString());
   summaries_.clear();
   endResetModel();
-  summarizing_.waitForFinished();
   if (table_)
-    summarizing_.setFuture(
-        QtConcurrent::run([table = table_] { return SummarizeColumns(*table); }));
+    summarizing_.setFuture(QtConcurrent::run(
+        [table = table_, stop = stop_] { return SummarizeColumns(*table, stop.get()); }));
 }
 
 void TResultGridModel::SetShowRowNumbers(bool show) {
@@ -117,6 +127,10 @@ void TResultGridModel::SortBy(std::vector<TSortKey> keys) {
   }
   // A sort still running is superseded: the watcher reports only the newest.
   keys_ = keys;
-  sorting_.setFuture(QtConcurrent::run(
-      [table = table_, keys = std::move(keys)] { return SortedRowOrder(*table, keys); }));
+  *sortStop_ = true;
+  sortStop_ = std::make_shared<std::atomic<bool>>(false);
+  sorting_.setFuture(
+      QtConcurrent::run([table = table_, keys = std::move(keys), stop = sortStop_, all = stop_] {
+        return all->load() ? std::vector<uint32_t>{} : SortedRowOrder(*table, keys, stop.get());
+      }));
 }

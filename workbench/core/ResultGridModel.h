@@ -4,6 +4,7 @@
 // permutation made off the window's thread); the table itself is never copied.
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,8 @@ class TResultGridModel : public QAbstractTableModel {
   void SummariesReady();
 
  private:
+  void StopWork();
+
   std::shared_ptr<const scr::ResultTable> table_;
   std::vector<uint32_t> order_;  // empty: the table's order
   std::vector<TSortKey> keys_;
@@ -64,4 +67,8 @@ class TResultGridModel : public QAbstractTableModel {
   std::vector<TColumnSummary> summaries_;
   QFutureWatcher<std::vector<TColumnSummary>> summarizing_;
   bool rowNumbers_ = true;
+  // Set to stop the work on the current table (its sort and summaries), and the
+  // current sort alone.
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> sortStop_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -22,13 +22,18 @@ class TGridMenu : public QMenu {
   // Opens the menu on the grid's context-menu requests once it shows a result.
   void Attach(TResultGrid* grid);
 
-  // The grid's visible columns in display order and its rows in its order;
-  // selectedOnly: the selected area (every row when nothing is selected).
+  // The grid's visible columns in display order and its rows in its order (while
+  // grouped: the grouped view's rows, without the groups' lines); selectedOnly: the
+  // selected area, read as ranges (every row when nothing is selected).
   static TGridSnapshot Snapshot(const TResultGrid& grid, bool selectedOnly);
+  static bool HasSelection(const TResultGrid& grid);
   // The snapshot as rows for a file writer.
   static std::shared_ptr<const TExportSource> SourceOf(const TGridSnapshot& snapshot);
-  // The selected area to the clipboard as tab-separated text and as an HTML table.
-  static void CopySelection(const TResultGrid& grid);
+  // The selected area to the clipboard as tab-separated text and, for a small area,
+  // as an HTML table; a large area is copied off the window's thread with progress
+  // and a cancel (window: the progress dialog's parent). Nothing selected copies
+  // nothing.
+  static void CopySelection(const TResultGrid& grid, QWidget* window);
 
   QAction *n_selectAll, *n_copydata, *n_exportSelectData;
 

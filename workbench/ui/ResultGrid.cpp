@@ -95,6 +95,7 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_,
           qOverload<>(&QWidget::update));
   view_->verticalHeader()->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
   connect(model_, &TResultGridModel::SummariesReady, this, &TResultGrid::UpdateFooter);
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     SortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
@@ -152,6 +153,11 @@ TResultGrid::TResultGrid(QWidget* parent) : QWidget(parent) {
 
 void TResultGrid::SetTable(std::shared_ptr<const scr::ResultTable> table) {
   model_->SetTable(std::move(table));
+  // A new result comes in the service's order: no arrow of the previous sort stays.
+  for (QHeaderView* header : {view_->horizontalHeader(), groupedView_->horizontalHeader()}) {
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+  }
   footerKinds_.assign(static_cast<size_t>(model_->columnCount()), 0);
   tips_ = QStringList();
   for (int c = 0; c < model_->columnCount(); ++c) {
@@ -222,7 +228,6 @@ void TResultGrid::ApplyLook(const TGridLook& look, bool fromExtendedOptions) {
 
 void TResultGrid::Reset() {
   model_->SortBy({});
-  view_->horizontalHeader()->setSortIndicatorShown(false);
   model_->SetShowRowNumbers(false);
   SetTable(nullptr);
   view_->setFont(QApplication::font());
@@ -334,8 +339,12 @@ void TResultGrid::UpdateFrozen() {
   }
   frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
   frozen_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
-  frozen_->setGeometry(view_->verticalHeader()->width() + view_->frameWidth(), view_->frameWidth(),
-                       width, view_->viewport()->height() + view_->horizontalHeader()->height());
+  // Exactly over the first columns of the viewport, whose place follows the row
+  // indicator's width (known only once the view has laid itself out).
+  const QRect viewport = view_->viewport()->geometry();
+  const QRect titles = view_->horizontalHeader()->geometry();
+  frozen_->setGeometry(viewport.x(), titles.y(), std::min(width, viewport.width()),
+                       viewport.bottom() - titles.y() + 1);
   frozen_->show();
   frozen_->raise();
 }
@@ -346,6 +355,10 @@ void TResultGrid::resizeEvent(QResizeEvent* event) {
 }
 
 bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->verticalHeader() && event->type() == QEvent::Resize) UpdateFooter();
+  if (watched == view_->verticalHeader() && event->type() == QEvent::Resize) {
+    UpdateFooter();
+    UpdateFrozen();
+  }
+  if (watched == view_->viewport() && event->type() == QEvent::Resize) UpdateFrozen();
   return QWidget::eventFilter(watched, event);
 }

@@ -29,6 +29,8 @@ class TResultGrid : public QWidget {
   TGroupPanel* GroupPanel() const { return groupPanel_; }
   TGroupedGridModel* Grouped() const { return grouped_; }
   QTableView* GroupedView() const { return groupedView_; }
+  // The view that shows the rows now: the grouped view while grouping, else the grid's.
+  QTableView* ShownView() const { return groupedView_->isHidden() ? view_ : groupedView_; }
   // Ctrl+F opens it.
   TGridFindBar* FindBar() const { return findBar_; }
 
