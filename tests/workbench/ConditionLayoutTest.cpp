@@ -15,7 +15,7 @@ TReportDetail Condition(const char* kind, int width = 0, int height = 0) {
   return c;
 }
 
-TEST(ConditionLayoutTest, DefaultDialogStacksRowsWithTipsBesideTheirControl) {
+TEST(ConditionLayoutTest, DefaultDialogStacksRowsWithTipsInTheCorner) {
   TReportDefine report;
   report.AddCondition(Condition("0"));           // default size
   report.AddCondition(Condition("7", 200, 60));  // tall memo
@@ -25,9 +25,9 @@ TEST(ConditionLayoutTest, DefaultDialogStacksRowsWithTipsBesideTheirControl) {
   ASSERT_EQ(places.size(), 3u);
   EXPECT_EQ(places[0].label, (TPlace{20, 22, 110, 20}));
   EXPECT_EQ(places[0].control, (TPlace{132, 20, 130, 20}));
-  EXPECT_EQ(places[0].tip, (TPlace{264, 24, 110, 20}));
+  EXPECT_EQ(places[0].tip, (TPlace{0, 0, 110, 20}));
   EXPECT_EQ(places[1].control, (TPlace{132, 44, 200, 60}));
-  EXPECT_EQ(places[1].tip, (TPlace{334, 48, 110, 20}));
+  EXPECT_EQ(places[1].tip, (TPlace{0, 0, 110, 20}));
   EXPECT_EQ(places[2].control.top, 44 + 64);
   EXPECT_EQ(width, 500);
   EXPECT_EQ(height, 44 + 64 + 24 + 100);

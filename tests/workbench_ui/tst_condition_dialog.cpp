@@ -148,7 +148,7 @@ class ConditionDialogTest : public QObject {
       QCOMPARE(control->geometry(), QRect(132, expected[i].top, 130, 20));
       QCOMPARE(QString::fromStdString(Value(i)), QString::fromUtf8(expected[i].value));
     }
-    // Labels right-aligned before, tips beside the control.
+    // Labels right-aligned before the control.
     const auto labels = dialog->ControlArea()->findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
       return l->text() == QStringLiteral("客户") && l->geometry() == QRect(20, 22, 110, 20);

@@ -121,8 +121,17 @@ class ReportDesignerTest : public QObject {
           QCOMPARE(face_.messages.value(3), QStringLiteral("请选择具体的控件类别!"));
           Child<QComboBox>(param, "cmbKind")->setCurrentIndex(4);
           Child<QLineEdit>(param, "edtVariant")->setText("cust");
+          Child<QLineEdit>(param, "edtParamNote")->setText("客户的说明");
           test::Screenshot(param, "report-param-dialog");
           Press(param, QStringLiteral("确定(&O)"));
+        });
+        Press(editor, QStringLiteral("增加"));
+        // The next 增加 starts clean: nothing of the condition before.
+        Next(editor, [&](QWidget* param) {
+          QCOMPARE(Child<QLineEdit>(param, "edtParaName")->text(), QString());
+          QCOMPARE(Child<QLineEdit>(param, "edtParamNote")->text(), QString());
+          QCOMPARE(Child<QComboBox>(param, "cmbKind")->currentIndex(), 0);
+          Press(param, QStringLiteral("取消(&C)"));
         });
         Press(editor, QStringLiteral("增加"));
         auto* conditions = qobject_cast<TFrmEditReport*>(editor)->Conditions();
@@ -147,6 +156,42 @@ class ReportDesignerTest : public QObject {
     TReportDefine read;
     QVERIFY(read.LoadFromFile(Scripts() / "sales.xml"));
     QCOMPARE(read.reportcaption, std::string("销售"));
+  }
+
+  // Selection mode: the groups of rptcategorys.conf, a name there without a group
+  // listing nothing; the title bar's close with a report selected chooses it.
+  void selectionModeListsTheGroupNames() {
+    reports_->categories.Add({"20240101000000", "销售", ""});
+    reports_->GroupNames = {"销售", "只在文件中"};
+    for (const char* name : {"r1", "r2"}) {
+      auto report = std::make_shared<TReportDefine>();
+      report->reportname = name;
+      report->SetReportId(name);
+      if (std::string(name) == "r1") report->reporttype = "20240101000000";
+      reports_->AddReport(report);
+    }
+    TfrmReport list(*reports_, TfrmReport::Mode::Selection, face_);
+    QTreeWidget* tree = list.Tree();
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(list.List()->rowCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    QCOMPARE(list.List()->rowCount(), 1);
+    QCOMPARE(list.List()->item(0, 0)->text(), QString("r1"));
+    tree->setCurrentItem(tree->topLevelItem(2));
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("只在文件中"));
+    QCOMPARE(list.List()->rowCount(), 0);
+
+    // Closed by its title bar: without a selection nothing is chosen, with one it is.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    list.show();
+    list.close();
+    QCOMPARE(list.result(), int(QDialog::Rejected));
+    QVERIFY(list.Chosen() == nullptr);
+    list.show();
+    list.SelectReport(reports_->FindReport("r2").get());
+    list.close();
+    QCOMPARE(list.result(), int(QDialog::Accepted));
+    QVERIFY(list.Chosen() == reports_->FindReport("r2"));
   }
 
   void cancelLeavesReportAndFileUnchanged() {

@@ -44,8 +44,14 @@ std::vector<TConditionPlaces> TConditionLayout::DialogPlaces(const TReportDefine
     // The tip follows the control as it is drawn (a default width counts as 130).
     x += ControlWidth(c) + 2;
     const int tipWidth = c.tipwidth > 0 ? c.tipwidth : kTipWidth;
-    p.tip = custom && c.tiptop != 0 ? TPlace{c.tipleft, c.tiptop, tipWidth, kRowHeight}
-                                    : TPlace{x, y + 4, tipWidth, kRowHeight};
+    // A tip is placed only in a custom layout; in the default one it stays in the
+    // top-left corner, so nothing reaches past the dialog's 500 px.
+    if (!custom)
+      p.tip = TPlace{0, 0, tipWidth, kRowHeight};
+    else if (c.tiptop != 0)
+      p.tip = TPlace{c.tipleft, c.tiptop, tipWidth, kRowHeight};
+    else
+      p.tip = TPlace{x, y + 4, tipWidth, kRowHeight};
     places.push_back(p);
     y += RowAdvance(c);
   }

@@ -191,10 +191,8 @@ QWidget* TFrmEditReport::BuildFields() {
   add(QStringLiteral("备注"), edtNote_, 0);
   add(QStringLiteral("汇总键值设定"), edtKeySet_, 1);
   grid->addWidget(new QLabel(QStringLiteral("关键字之间用逗号(,)隔开"), box), row, 4, 1, 2);
-  ++row;
-  add(QStringLiteral("钻透字段"), edtLinkField_, 0);
-  add(QStringLiteral("关联报表"), edtLinkReport_, 1);
-  add(QStringLiteral("关联参数"), edtLinkParam_, 2);
+  // 钻透字段, 关联报表 and 关联参数 go with the report but are not shown.
+  for (QLineEdit* kept : {edtLinkField_, edtLinkReport_, edtLinkParam_}) kept->hide();
   return box;
 }
 

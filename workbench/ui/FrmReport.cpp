@@ -1,5 +1,6 @@
 #include "workbench/ui/FrmReport.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -106,7 +107,20 @@ void TfrmReport::RefreshTree() {
   const QSignalBlocker block(tree_);
   tree_->clear();
   auto* all = new QTreeWidgetItem(tree_, {QStringLiteral("全部")});
-  TGroupTree::Fill(reports_, tree_, all);
+  if (mode_ == Mode::Selection) {
+    // One node per line of rptcategorys.conf, bound to the group of that name; a
+    // name without a group lists nothing.
+    for (const std::string& name : reports_.GroupNames) {
+      auto* node = new QTreeWidgetItem(tree_, {Q(name)});
+      for (int i = 0; i < reports_.categories.Count(); ++i)
+        if (reports_.categories.At(i)->catename == name) {
+          node->setData(0, TGroupTree::kGroupIdRole, Q(reports_.categories.At(i)->cateid));
+          break;
+        }
+    }
+  } else {
+    TGroupTree::Fill(reports_, tree_, all);
+  }
   tree_->expandAll();
   tree_->setCurrentItem(all);
   if (group) {
@@ -130,12 +144,19 @@ bool TfrmReport::AllNodeSelected() const {
 std::optional<std::string> TfrmReport::SelectedGroup() const {
   const QTreeWidgetItem* item = tree_->currentItem();
   if (item == nullptr || item == tree_->topLevelItem(0)) return std::nullopt;
-  return item->data(0, TGroupTree::kGroupIdRole).toString().toStdString();
+  const QVariant id = item->data(0, TGroupTree::kGroupIdRole);
+  if (!id.isValid()) return std::nullopt;
+  return id.toString().toStdString();
 }
 
 void TfrmReport::RefreshList() {
   const std::shared_ptr<TReportDefine> selected = SelectedReport();
-  shown_ = TReportListFilter::Select(reports_, SelectedGroup(), edtFilter_->text());
+  // A name of rptcategorys.conf without a group of that name lists nothing.
+  const QTreeWidgetItem* item = tree_->currentItem();
+  const bool unbound = item != nullptr && item != tree_->topLevelItem(0) &&
+                       !item->data(0, TGroupTree::kGroupIdRole).isValid();
+  shown_ = unbound ? decltype(shown_){}
+                   : TReportListFilter::Select(reports_, SelectedGroup(), edtFilter_->text());
   list_->clearContents();
   list_->setRowCount(static_cast<int>(shown_.size()));
   for (int row = 0; row < list_->rowCount(); ++row) {
@@ -175,6 +196,16 @@ void TfrmReport::BtnSelectClick() {
     return;
   }
   accept();
+}
+
+void TfrmReport::closeEvent(QCloseEvent* event) {
+  if (mode_ == Mode::Selection && isVisible() && SelectedReport() != nullptr) {
+    chosen_ = SelectedReport();
+    event->accept();
+    done(QDialog::Accepted);
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void TfrmReport::ShowTreeMenu(const QPoint& at) {

@@ -1,8 +1,10 @@
 #pragma once
 // The report list: the group tree on the left, the reports of the chosen group on
 // the right (name, caption, remark) with a filter box. In selection mode it
-// returns the chosen report; in management mode its toolbar and the tree's
-// context menu hand the designer's commands to whoever listens.
+// returns the chosen report and its tree lists the groups of rptcategorys.conf
+// (a name listed there lists the reports of the group of that name); in management
+// mode its toolbar and the tree's context menu hand the designer's commands to
+// whoever listens, and the tree shows the group hierarchy.
 #include <QDialog>
 #include <memory>
 #include <optional>
@@ -56,6 +58,10 @@ class TfrmReport : public QDialog {
   void NewGroup();
   void ChangeGroup();
   void DeleteGroup();
+
+ protected:
+  // Selection mode: closing by the title bar with a report selected chooses it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BtnSelectClick();

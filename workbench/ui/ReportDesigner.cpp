@@ -1,9 +1,9 @@
 #include "workbench/ui/ReportDesigner.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "workbench/core/DesktopFace.h"
+#include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefineCollection.h"
 #include "workbench/ui/FrmEditReport.h"
 #include "workbench/ui/FrmReport.h"
@@ -22,7 +22,7 @@ const QString kFilter = QStringLiteral("xml (*.xml)");
 
 TReportDesigner::TReportDesigner(TReportDefineCollection& reports, TDesktopFace& face,
                                  QWidget* window)
-    : reports_(reports), face_(face), window_(window), lastFolder_(QDir::homePath()) {
+    : reports_(reports), face_(face), window_(window) {
   const auto refuse = [this](const QString& message) { Refuse(message); };
   paramDialog_ = std::make_unique<TReportParamDialog>(refuse, window);
   sumDialog_ = std::make_unique<TReportSumDialog>(refuse, window);
@@ -81,9 +81,11 @@ void TReportDesigner::NewReport() {
 }
 
 void TReportDesigner::ImportReport() {
-  const QString path = face_.PickOpenFile(QStringLiteral("导入"), lastFolder_, kFilter);
+  // Imports start in tasks/ beside the program's folder ("../tasks").
+  const QString tasks =
+      QString::fromStdString(TWorkbenchFolders::Instance().Folder("tasks").string());
+  const QString path = face_.PickOpenFile(QStringLiteral("导入"), tasks, kFilter);
   if (path.isEmpty()) return;
-  lastFolder_ = QFileInfo(path).absolutePath();
   // A file that is not a report still opens the editor with whatever was read.
   TReportDefine imported;
   imported.LoadFromFile(path.toStdString());
@@ -127,11 +129,11 @@ void TReportDesigner::ExportReport() {
     face_.ShowMessage(QStringLiteral("请选择待修改的查询定义!"), TMessageKind::Warning);
     return;
   }
+  // Exports start in the current folder ("./").
   QString path = face_.PickSaveFile(
-      QStringLiteral("导出"), QDir(lastFolder_).filePath(Q(report->reportname) + ".xml"), kFilter);
+      QStringLiteral("导出"), QDir::current().filePath(Q(report->reportname) + ".xml"), kFilter);
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) path += QStringLiteral(".xml");
-  lastFolder_ = QFileInfo(path).absolutePath();
   // A copy is written: the report keeps its own file.
   TReportDefine copy = *report;
   std::string error;

@@ -57,7 +57,6 @@ class TReportDesigner : public QObject {
   std::unique_ptr<TReportParamDialog> paramDialog_;
   std::unique_ptr<TReportSumDialog> sumDialog_;
   std::unique_ptr<TRelationDialog> relationDialog_;
-  QString lastFolder_;
 };
 
 }  // namespace scr

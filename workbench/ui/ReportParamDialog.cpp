@@ -81,6 +81,7 @@ TReportParamDialog::TReportParamDialog(std::function<void(const QString&)> refus
   edtDefault_->setObjectName(QStringLiteral("edtDefault"));
   edtSelect_->setObjectName(QStringLiteral("edtSelect"));
   values_->setObjectName(QStringLiteral("valueList"));
+  edtNote_->setObjectName(QStringLiteral("edtParamNote"));
   cmbOperator_->addItems(TReportCaptions::Operators());
   cmbKind_->addItems(TReportCaptions::KindNames(false));
   values_->setHorizontalHeaderLabels({QStringLiteral("值"), QStringLiteral("提示")});
@@ -163,13 +164,11 @@ TReportParamDialog::TReportParamDialog(std::function<void(const QString&)> refus
 }
 
 void TReportParamDialog::ResetForNew() {
-  edtName_->clear();
-  edtDefault_->clear();
-  edtSelect_->clear();
+  // A new condition starts clean: nothing of the condition edited before stays.
+  Fill(TReportDetail());
   cmbOperator_->setCurrentIndex(0);
   cmbKind_->setCurrentIndex(0);
   ctrlWidth_->setValue(120);
-  edtVariant_->clear();
 }
 
 void TReportParamDialog::Fill(const TReportDetail& c) {
