@@ -529,7 +529,8 @@ class StudioFlows : public QObject {
     flow.Handler().ConnectTo("down");
     QVERIFY(finished.wait(30000));
     QVERIFY2(flow.window->pnlRecordInfo->text().startsWith(
-                 QStringLiteral("连接服务器失败！服务器拒绝连接")),
+                 QStringLiteral("连接服务器失败！无法连接数据服务 127.0.0.1:%1：对方拒绝连接")
+                     .arg(closedPort)),
              qPrintable(flow.window->pnlRecordInfo->text()));
     QVERIFY(flow.window->pnlConnecting->isHidden());
 
