@@ -235,9 +235,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const Run& run : runs)
+      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
-  std::map<std::string, double> times;
+  // Real and CPU time per iteration.
+  std::map<std::string, std::pair<double, double>> times;
 };
 
 }  // namespace
@@ -248,13 +250,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-12s %12s %12s %8s\n", "work", "ours (ms)", "peer (ms)", "ratio");
+  // On a loaded machine the CPU times' ratio is the steadier one.
+  std::printf("\n%-12s %12s %12s %8s %14s %14s %8s\n", "work", "ours (ms)", "peer (ms)", "ratio",
+              "ours CPU (ms)", "peer CPU (ms)", "ratio");
   for (const char* work : {"Copy", "FirstPaint", "Sort", "Group", "Xlsx"}) {
     const std::string ours = std::string("BM_") + work;
     const auto a = reporter.times.find(ours);
     const auto b = reporter.times.find(ours + "Peer");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-12s %12.1f %12.1f %8.2f\n", work, a->second, b->second, a->second / b->second);
+    if (a == reporter.times.end() || b == reporter.times.end()) continue;
+    const auto [real, cpu] = a->second;
+    const auto [peerReal, peerCpu] = b->second;
+    std::printf("%-12s %12.1f %12.1f %8.2f %14.1f %14.1f %8.2f\n", work, real, peerReal,
+                peerReal > 0 ? real / peerReal : 0.0, cpu, peerCpu,
+                peerCpu > 0 ? cpu / peerCpu : 0.0);
   }
   benchmark::Shutdown();
   return 0;
