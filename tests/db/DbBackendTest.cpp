@@ -191,6 +191,9 @@ const TypeCase kMariaDbTypeCases[] = {
     // CJK of the basic plane and a character of four UTF-8 bytes.
     {nullptr, "VARCHAR(10)", nullptr, "'\xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80'", kFtString, 11,
      "\xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80"},
+    // The driver's length of a text with such a character falls short of its end.
+    {nullptr, "TEXT", nullptr, "'\xF0\x9F\x98\x80 \xE5\x9B\x9B\xE5\xAD\x97\xE8\x8A\x82'", kFtMemo,
+     0, "\xF0\x9F\x98\x80 \xE5\x9B\x9B\xE5\xAD\x97\xE8\x8A\x82"},
     {nullptr, "CHAR(4)", nullptr, "'\xE5\xBB\xAC\xE5\xB1\xB1'", kFtFixedChar, 5,
      "\xE5\xBB\xAC\xE5\xB1\xB1"},
     {nullptr, "LONGTEXT", nullptr, "'\xF0\xA0\x80\x80 text'", kFtMemo, 0, "\xF0\xA0\x80\x80 text"},

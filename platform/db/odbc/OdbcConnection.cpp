@@ -553,9 +553,13 @@ SQLRETURN ReadCell(SQLHSTMT stmt, SQLUSMALLINT column, const ColumnPlan& plan, s
         isNull = true;
         return SQL_SUCCESS;
       }
-      const size_t units = (indicator == SQL_NO_TOTAL || indicator >= capacity)
-                               ? wideBuffer.size() - 1
-                               : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+      size_t units = (indicator == SQL_NO_TOTAL || indicator >= capacity)
+                         ? wideBuffer.size() - 1
+                         : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+      // The MariaDB driver counts a character beyond the basic plane as one unit
+      // where UTF-16 takes two, so its length falls short; the terminator it
+      // writes after the text marks the true end.
+      while (units < wideBuffer.size() - 1 && wideBuffer[units] != 0) ++units;
       AppendOdbcText(scratch, wideBuffer.data(), units);
       if (rc == SQL_SUCCESS) return rc;
     }
