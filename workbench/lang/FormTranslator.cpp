@@ -32,7 +32,6 @@ QString ItemName(QAction* action) {
   return action->menu()->objectName();
 }
 
-// A menu that is not a menu bar's or another menu's submenu.
 // The form's own widgets: not those of the dialogs it owns, which are forms of their
 // own and translated under their own names. A menu is a window of its own; it
 // belongs to the window of the widget it pops up from.
@@ -44,6 +43,7 @@ bool OwnedBy(const QObject* child, const QWidget* form) {
   return widget->window() == form;
 }
 
+// A menu that is not a menu bar's or another menu's submenu.
 bool IsContextMenu(const QMenu* menu) {
   for (const QObject* owner : menu->menuAction()->associatedObjects())
     if (qobject_cast<const QMenuBar*>(owner) || qobject_cast<const QMenu*>(owner)) return false;
