@@ -552,10 +552,17 @@ class StudioFlows : public QObject {
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器连接被取消！"));
     QVERIFY(flow.window->pnlConnecting->isHidden());
-    // The cancelled connect comes back later and adds nothing.
-    QTest::qWait(200);
-    QCOMPARE(flow.window->TvMain->topLevelItemCount(), 0);
+    // Esc ends a connect as well.
+    flow.Handler().ConnectTo("mute");
+    QVERIFY(flow.window->pnlConnecting->isVisible());
+    flow.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(flow.window.get()));
+    QTest::keyClick(flow.window.get(), Qt::Key_Escape);
+    QVERIFY(flow.window->pnlConnecting->isHidden());
+    QCOMPARE(flow.window->pnlRecordInfo->text(), QStringLiteral("服务器连接被取消！"));
+    // The cancelled connects come back later and add nothing.
     QVERIFY(flow.ConnectStored());
+    QCOMPARE(flow.window->TvMain->topLevelItemCount(), 1);
   }
 
   void disconnectClosesTheServersWindows_data() { scr::test::StageBackends(); }

@@ -205,7 +205,13 @@ void TFrmStudioMain::BuildToolbars() {
   actCancel = new QAction(QStringLiteral("取消"), this);
   actCancel->setShortcut(QKeySequence(Qt::Key_Escape));
   addAction(actCancel);
-  connect(actCancel, &QAction::triggered, &h, &TStudioHandler::CancelActive);
+  // Esc ends a connect on its way first, else the active window's request.
+  connect(actCancel, &QAction::triggered, &h, [&h] {
+    if (h.Connecting())
+      h.CancelConnects();
+    else
+      h.CancelActive();
+  });
   actCloseTab = new QAction(this);
   actCloseTab->setShortcut(QKeySequence("Ctrl+W"));
   addAction(actCloseTab);
