@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -100,6 +101,7 @@ class LogService {
     if (!hasFolder_ && queue_.size() >= kMaxLinesWithoutFolder) return;
     if (queue_.size() >= kMaxQueuedLines) {
       if (dropped_++ == 0) dropReason_ = "too many lines waiting";
+      droppedTotal_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
     queue_.push_back(StampedLine(Now(), text));
@@ -141,6 +143,8 @@ class LogService {
     done_.notify_all();
   }
 
+  uint64_t DroppedTotal() const { return droppedTotal_.load(std::memory_order_relaxed); }
+
   void SetClock(LogClock clock) {
     std::lock_guard lock(clockMutex_);
     clock_ = std::move(clock);
@@ -180,6 +184,7 @@ class LogService {
         dropped_ -= reported;
       } else {
         dropped_ += taken;
+        droppedTotal_.fetch_add(taken, std::memory_order_relaxed);
         dropReason_ = failure;
       }
       written_ += taken;
@@ -195,8 +200,9 @@ class LogService {
   std::deque<std::string> queue_;
   uint64_t queued_ = 0;
   uint64_t written_ = 0;
-  uint64_t flushTarget_ = 0;  // lines up to this number are awaited by Flush
-  uint64_t dropped_ = 0;      // lines lost since the log last said so
+  uint64_t flushTarget_ = 0;               // lines up to this number are awaited by Flush
+  uint64_t dropped_ = 0;                   // lines lost since the log last said so
+  std::atomic<uint64_t> droppedTotal_{0};  // lines lost since the start
   std::string dropReason_;
   bool idle_ = false;  // the writer waits for a first line
   std::filesystem::path folder_;
@@ -233,6 +239,10 @@ void FlushLog() {
 
 void StopLog() {
   Service().Stop();
+}
+
+uint64_t LogLinesDropped() {
+  return Service().DroppedTotal();
 }
 
 void SetLogClock(LogClock clock) {

@@ -2,6 +2,7 @@
 // The service's log: one entry point callable from every thread, one file per day,
 // each line "<YYYY-MM-DD HH:MM:SS>" + text, written by one writer thread.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,9 @@ void FlushLog();
 // Writes what is queued and ends the writer thread; WriteLog afterwards restarts nothing.
 // Also runs when the process exits normally.
 void StopLog();
+
+// Lines lost since the process started (the writer could not keep up, or a write failed).
+uint64_t LogLinesDropped();
 
 // The clock of the time stamps and of the file names; an empty function restores
 // the system clock. For tests.

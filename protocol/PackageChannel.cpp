@@ -138,6 +138,7 @@ int PackageChannel::ReceivePackage(std::string& text) {
   std::string raw;
   if (!ZlibDecompress(body, raw, inflateLimit_)) return kReceiveBadBody;
   if (raw.empty()) return kReceiveNone;
+  lastReceived_ = {body.size(), raw.size()};
   text = IsAscii(raw) ? std::move(raw) : Gb18030ToUtf8(raw);
   return kReceiveOk;
 }

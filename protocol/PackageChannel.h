@@ -74,6 +74,14 @@ class PackageChannel {
   // logged and not sent. True when the trailer went out.
   bool SendPackage(std::string_view body);
 
+  // Body sizes of the package ReceivePackage returned last: as it came (compressed)
+  // and decompressed.
+  struct BodySizes {
+    size_t compressed = 0;
+    size_t text = 0;
+  };
+  BodySizes LastReceived() const { return lastReceived_; }
+
   // Reads and drops whatever input is waiting.
   void DrainInput();
 
@@ -102,6 +110,7 @@ class PackageChannel {
   Budgets budgets_;
   size_t inflateLimit_ = kDefaultInflateLimit;
   std::unique_ptr<char[]> buffer_;  // kChunkSize bytes
+  BodySizes lastReceived_;
 };
 
 }  // namespace scr

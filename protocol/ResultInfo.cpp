@@ -151,8 +151,9 @@ std::string TResultInfo::TakeBody() {
   return body;
 }
 
-void TResultInfo::AdoptBody(std::string body) {
+void TResultInfo::AdoptBody(std::string body, size_t textSize) {
   body_ = std::move(body);
+  textSize_ = textSize;
   lines_.clear();
   built_ = true;
 }
@@ -208,6 +209,7 @@ void TResultInfo::Build(bool full, std::string_view sysTime) {
     // in front of them.
     head.append(frontLines_).append(rowsHead_);
     lines_.append(kFoot);
+    textSize_ = segments_.deflater->TextSize() + head.size() + lines_.size() - kGap;
     {
       std::lock_guard<std::mutex> guard(BuildLock());
       body_ = segments_.deflater->Finish(head, std::string_view(lines_).substr(kGap));
@@ -223,11 +225,13 @@ void TResultInfo::Build(bool full, std::string_view sysTime) {
       const size_t start = kGap - head.size();
       std::memcpy(lines_.data() + start, head.data(), head.size());
       lines_.append(kFoot);
+      textSize_ = lines_.size() - start;
       body_ = ZlibCompress(std::string_view(lines_).substr(start), level);
     } else {
       std::string text;
       text.reserve(head.size() + lines_.size() - kGap + kFoot.size());
       text.append(head).append(std::string_view(lines_).substr(kGap)).append(kFoot);
+      textSize_ = text.size();
       body_ = ZlibCompress(text, level);
     }
   }

@@ -101,8 +101,11 @@ class TResultInfo {
   const std::string& Body() const { return body_; }
   // Hands the body over (to the sender) and clears it here; the built flag stays.
   std::string TakeBody();
-  // A body built elsewhere (by a chunk builder's thread) stands as this package's.
-  void AdoptBody(std::string body);
+  // Bytes of the package text the body was compressed from.
+  size_t TextSize() const { return textSize_; }
+  // A body built elsewhere (by a chunk builder's thread) stands as this package's;
+  // textSize is what it was compressed from, as far as the builder knows.
+  void AdoptBody(std::string body, size_t textSize = 0);
 
   // How the bodies of every package of the process are compressed (auto at first).
   static void SetCompressLevel(CompressLevel level);
@@ -149,6 +152,7 @@ class TResultInfo {
   std::string frontLines_;  // lines before the rows, when the rows went to segments
   std::string rowsHead_;
   std::string body_;
+  size_t textSize_ = 0;  // of the text body_ was compressed from
   bool built_ = false;
 };
 

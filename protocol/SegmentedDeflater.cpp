@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -167,6 +168,7 @@ void SegmentedDeflater::Add(std::string&& text, size_t from) {
   Part& part = *owned;
   part.text = std::move(text);
   part.from = from;
+  textSize_ += part.text.size() - std::min(from, part.text.size());
   if (!codingChosen_) {
     coding_ = ChooseCoding(std::string_view(part.text).substr(from), setting_);
     codingChosen_ = true;

@@ -53,6 +53,8 @@ class SegmentedDeflater {
   std::string Finish(std::string_view head, std::string_view last);
 
   size_t SegmentCount() const { return parts_.size(); }
+  // Text bytes handed over with Add so far.
+  size_t TextSize() const { return textSize_; }
   BodyCoding Coding() const { return coding_; }
 
  private:
@@ -75,6 +77,7 @@ class SegmentedDeflater {
   size_t segmentSize_;
   BodyCoding coding_;
   bool codingChosen_ = false;
+  size_t textSize_ = 0;
   bool fast_ = false;                  // auto's level: ISA-L rather than zlib
   std::unique_ptr<Stream> ownStream_;  // the writer's, for segments it compresses itself
 

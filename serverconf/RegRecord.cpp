@@ -45,6 +45,8 @@ void Preset(TRegRecord& r) {
   r.TlsCertificate.clear();
   r.TlsKey.clear();
   r.TlsClientCA.clear();
+  r.MetricsPort = "0";
+  r.MetricsBindAddress = "127.0.0.1";
 }
 
 std::string Encipher(const std::string& plain) {
@@ -109,6 +111,9 @@ void WriteServiceSettings(IniFile& ini, const TRegRecord& r, const TRegRecord* l
     ini.WriteString(s, "TlsCertificate", r.TlsCertificate);
   if (changed(&TRegRecord::TlsKey, r)) ini.WriteString(s, "TlsKey", r.TlsKey);
   if (changed(&TRegRecord::TlsClientCA, r)) ini.WriteString(s, "TlsClientCA", r.TlsClientCA);
+  if (changed(&TRegRecord::MetricsPort, r)) ini.WriteString(s, "MetricsPort", r.MetricsPort);
+  if (changed(&TRegRecord::MetricsBindAddress, r))
+    ini.WriteString(s, "MetricsBindAddress", r.MetricsBindAddress);
 }
 
 // Reads one key, or writes its default back when the key is missing.
@@ -206,6 +211,8 @@ bool TRegRecord::Load(const std::filesystem::path& paramFile) {
   k.String("TlsCertificate", TlsCertificate, "");
   k.String("TlsKey", TlsKey, "");
   k.String("TlsClientCA", TlsClientCA, "");
+  k.String("MetricsPort", MetricsPort, "0");
+  k.String("MetricsBindAddress", MetricsBindAddress, "127.0.0.1");
   DataBaseConnectionName = ini.ReadString(kSection, "DataBaseConnectionName");
 
   ServerIP = Decipher(ServerIP);

@@ -47,7 +47,9 @@ struct TRegRecord {
   std::string TlsPort;         // TLS port beside TransPort; "0": none
   std::string TlsCertificate;  // PEM files; relative paths start at conf.ini's folder
   std::string TlsKey;
-  std::string TlsClientCA;  // when set, clients must show a certificate it signed
+  std::string TlsClientCA;         // when set, clients must show a certificate it signed
+  std::string MetricsPort;         // HTTP port of /metrics and /health; "0": none
+  std::string MetricsBindAddress;  // its address; loopback unless set
 
   static constexpr const char* kSection = "Params";
 

@@ -13,6 +13,7 @@
 #include "service/ClientWatch.h"
 #include "service/ConnectionResource.h"
 #include "service/ConnectionToken.h"
+#include "service/ServiceMetrics.h"
 #include "service/TransLog.h"
 
 namespace scr {
@@ -20,14 +21,15 @@ namespace scr {
 TClientService::TClientService(TConnectionResource& slot, TConnectionToken& token,
                                std::unique_ptr<RequestDispatcher> dispatcher,
                                std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs,
-                               int64_t firstPackageMs)
+                               int64_t firstPackageMs, TServiceMetrics* metrics)
     : slot_(slot),
       token_(token),
       dispatcher_(std::move(dispatcher)),
       slotMessage_(slot.statusMessage),
       mainMessage_(std::move(mainMessage)),
       idleLimitMs_(idleLimitMs),
-      firstPackageMs_(firstPackageMs) {
+      firstPackageMs_(firstPackageMs),
+      metrics_(metrics) {
   if (!dispatcher_) throw std::invalid_argument("a worker needs a request processor");
 }
 
@@ -122,6 +124,7 @@ bool TClientService::StartTls() {
   const std::string reason =
       socket_->TlsFailure().empty() ? std::string("timed out") : socket_->TlsFailure();
   WriteTransLog("加密握手失败: " + clientAddress_ + " " + reason);
+  if (metrics_) metrics_->TlsHandshakeFailed();
   return false;
 }
 
@@ -191,6 +194,10 @@ bool TClientService::ReceiveAndAnswer() {
     idleCounter_ += kSilenceLimit;
     return false;
   }
+  if (metrics_) {
+    const PackageChannel::BodySizes sizes = channel_->LastReceived();
+    metrics_->CountReceived(sizes.compressed, sizes.text);
+  }
   slot_.completedPackage = true;
   ++requestCounter_;
   bool processed = true;
@@ -237,7 +244,11 @@ void TClientService::Answer(const std::string& text) {
       return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
     });
   }
-  if (gone) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
+  if (gone) {
+    WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
+    // A client that leaves right after its DISCONNECT cancels nothing.
+    if (metrics_ && !dispatcher_->DisconnectRequested()) metrics_->StatementCancelled();
+  }
 }
 
 void TClientService::EndConnection(EndReason reason) {
@@ -256,6 +267,7 @@ void TClientService::EndConnection(EndReason reason) {
       WriteTransLog("网络错误！");
       break;
     case EndReason::kFirstPackage:
+      if (metrics_) metrics_->FirstPackageOverdue();
       WriteTransLog("客户端: " + clientAddress_ + " 在" + std::to_string(firstPackageMs_ / 1000) +
                     "秒内未发来完整的请求包, 连接关闭");
       break;

@@ -21,6 +21,7 @@ class TBroadMessage;
 class TConnectionResource;
 class TConnectionToken;
 class TcpSocket;
+class TServiceMetrics;
 
 class TClientService {
  public:
@@ -36,7 +37,7 @@ class TClientService {
   TClientService(TConnectionResource& slot, TConnectionToken& token,
                  std::unique_ptr<RequestDispatcher> dispatcher,
                  std::shared_ptr<TBroadMessage> mainMessage, int64_t idleLimitMs,
-                 int64_t firstPackageMs = 0);
+                 int64_t firstPackageMs = 0, TServiceMetrics* metrics = nullptr);
   // Terminates the thread and waits for it.
   ~TClientService();
   TClientService(const TClientService&) = delete;
@@ -81,7 +82,8 @@ class TClientService {
   std::shared_ptr<TBroadMessage> slotMessage_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   const int64_t idleLimitMs_;
-  const int64_t firstPackageMs_;  // 0: no limit
+  const int64_t firstPackageMs_;    // 0: no limit
+  TServiceMetrics* const metrics_;  // null: nothing is counted
 
   // Per connection.
   TcpSocket* socket_ = nullptr;

@@ -58,9 +58,10 @@ void TMainService::AddWorkers(int idleSeconds, int timeout) {
       context.slotText = std::to_string(number);
       context.mainMessage = handler_.FindMessage(TBroadMessageHandler::kMainAlias);
       context.statementTimeout = timeout;
+      context.metrics = metrics_;
       auto worker = std::make_unique<TClientService>(
           added, token_, dispatcherFactory_(context), context.mainMessage,
-          int64_t(idleSeconds) * 1000, int64_t(firstPackageSeconds_) * 1000);
+          int64_t(idleSeconds) * 1000, int64_t(firstPackageSeconds_) * 1000, metrics_);
       TClientService& started = *worker;
       {
         std::lock_guard slotLock(token_.Lock());
@@ -142,10 +143,12 @@ void TMainService::Pass() {
 }
 
 void TMainService::Accepted(TcpSocket client) {
+  if (metrics_) metrics_->ConnectionAccepted();
   const int perAddress = maxLinksPerAddress_;
   if (perAddress > 0) {
     const std::string peer = client.PeerAddress();
     if (token_.CountFrom(peer) >= perAddress) {
+      if (metrics_) metrics_->ConnectionRefused(TServiceMetrics::Refusal::kAddressLimit);
       client.Close();
       WriteLog("客户端地址 " + peer + " 的连接数已达上限:" + std::to_string(perAddress));
       return;
@@ -169,6 +172,7 @@ void TMainService::Accepted(TcpSocket client) {
     }
     return;
   }
+  if (metrics_) metrics_->ConnectionRefused(TServiceMetrics::Refusal::kServiceLimit);
   std::this_thread::sleep_for(std::chrono::milliseconds(kRefuseDelayMs));
   client.Close();
   WriteLog("系统当前连接数:" + std::to_string(busy));
@@ -178,6 +182,7 @@ void TMainService::Accepted(TcpSocket client) {
 int TMainService::MakeRoom(int busy) {
   const std::string evicted = token_.EvictLongestSilent();
   if (evicted.empty()) return busy;
+  if (metrics_) metrics_->ConnectionEvicted();
   WriteLog("系统当前连接数:" + std::to_string(busy) + ", 断开未发来请求的连接 " + evicted);
   token_.WaitBusyBelow(maxLinks_, kEvictWaitMs);
   return token_.BusyCount();

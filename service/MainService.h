@@ -16,6 +16,7 @@
 #include "service/DemonSocket.h"
 #include "service/InfoFactory.h"
 #include "service/RequestDispatcher.h"
+#include "service/ServiceMetrics.h"
 
 namespace scr {
 
@@ -47,6 +48,9 @@ class TMainService {
   void AddWorkers(int idleSeconds, int timeout);
   // Runs once, on the first AddWorkers call (the change-notification threads).
   void SetRealtimeStarter(std::function<void()> starter) { realtimeStarter_ = std::move(starter); }
+  // Before the first AddWorkers: the counters of the listener and of every worker
+  // (null: nothing is counted).
+  void SetMetrics(TServiceMetrics* metrics) { metrics_ = metrics; }
 
   // Before Resume: the TLS port and its settings (none, or port "0": no TLS port),
   // and the addresses of the plain port in place of every local address. Port "0"
@@ -83,6 +87,7 @@ class TMainService {
   DispatcherFactory dispatcherFactory_;
   TBroadMessageHandler& handler_;
   std::function<void()> realtimeStarter_;
+  TServiceMetrics* metrics_ = nullptr;
 
   std::atomic<int> maxLinks_{kDefaultMaxLinks};
   std::atomic<int> maxLinksPerAddress_{0};

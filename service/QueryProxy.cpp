@@ -92,7 +92,38 @@ std::filesystem::path TQueryProxy::DefaultTempFolder() {
   return (ExecutableFolder() / ".." / "temp").lexically_normal();
 }
 
-TQueryProxy::~TQueryProxy() = default;
+TQueryProxy::~TQueryProxy() {
+  HoldConnectionFor(nullptr);
+}
+
+void TQueryProxy::HoldConnectionFor(TServiceMetrics::InstanceCounters* instance) {
+  if (connectionCountedFor_ == instance) return;
+  if (connectionCountedFor_)
+    connectionCountedFor_->connectionsOpen.fetch_sub(1, std::memory_order_relaxed);
+  connectionCountedFor_ = instance;
+  if (instance) instance->connectionsOpen.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TQueryProxy::ContactSucceeded() {
+  if (!instanceMetrics_ || contactFailed_) return;
+  // What the connection's last operation found; asking the socket would cost a
+  // system call per request.
+  if (connection_ && !connection_->ConnectionLost()) {
+    instanceMetrics_->ContactSucceeded();
+  } else {
+    ContactFailed(instanceMetrics_, connection_ && !connection_->LastError().empty()
+                                        ? connection_->LastError()
+                                        : std::string("the database connection is lost"));
+  }
+}
+
+void TQueryProxy::ContactFailed(TServiceMetrics::InstanceCounters* instance,
+                                const std::string& reason) {
+  if (!instance) return;
+  contactFailed_ = true;
+  instance->databaseErrors.fetch_add(1, std::memory_order_relaxed);
+  instance->ContactFailed(reason);
+}
 
 void TQueryProxy::SetStatus(std::shared_ptr<TBroadMessage> message, std::string slotText) {
   status_ = std::move(message);
@@ -113,6 +144,8 @@ void TQueryProxy::Reset() {
     std::lock_guard lock(connectionMutex_);
     connection_.reset();
   }
+  HoldConnectionFor(nullptr);
+  instanceMetrics_ = nullptr;
   connectionText_.clear();
   instance_ = nullptr;
   oracleLogin_ = {};
@@ -158,6 +191,14 @@ bool TQueryProxy::RequireInstance(TResultInfo& result) const {
 
 void TQueryProxy::LogStatementError(std::string_view sql, const std::string& message) {
   lastError_ = message;
+  if (instanceMetrics_) {
+    // A statement the database refused is an error; a connection gone is a failed contact.
+    if (connection_ && connection_->ConnectionLost()) {
+      ContactFailed(instanceMetrics_, message);
+    } else {
+      instanceMetrics_->databaseErrors.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
   std::string line = "执行SQL命令:";
   line += sql;
   line += " 出现错误:";
@@ -175,9 +216,19 @@ std::unique_ptr<TResultInfo> TQueryProxy::ExecuteRequest(const TRequest& request
   result->verifyCode = request.verifyCode;
   lastRequest_ = {request.operation, request.verifyCode, request.fileName};
   lastOperation_ = request.operation;
+  contactFailed_ = false;
 
   TResultInfo& r = *result;
   if (NeedsInstance(request.operation) && !RequireInstance(r)) return result;
+  // Whatever the statement's outcome, an answer from the database is a contact
+  // that succeeded; a connection found gone is one that failed.
+  struct ContactOutcome {
+    TQueryProxy& proxy;
+    bool counts;
+    ~ContactOutcome() {
+      if (counts) proxy.ContactSucceeded();
+    }
+  } contactOutcome{*this, NeedsInstance(request.operation)};
 
   switch (request.operation) {
     case kOpInsert:
@@ -350,12 +401,20 @@ bool TQueryProxy::OpenInstance(const std::string& name, const std::string& user,
     const TUserInfo* account = users_.Users().Find(user);
     currentUser_ = account != nullptr ? account->userName : user;
   }
+  HoldConnectionFor(nullptr);
+  instanceMetrics_ = nullptr;
+  TServiceMetrics::InstanceCounters* counters =
+      metrics_ ? metrics_->Instance(instance->name) : nullptr;
   if (!ConnectDatabase(instance->database, instance->user, oraOleDb, instance->kind,
                        instance->server, instance->password)) {
     instance_ = nullptr;
+    ContactFailed(counters, lastError_);
     return false;
   }
   instance_ = instance;
+  instanceMetrics_ = counters;
+  HoldConnectionFor(counters);
+  if (counters) counters->ContactSucceeded();
   ChooseArchiveRoot(*instance);
   BuildSchemeTrees(*instance);
   // The main message is shared by every connection: the worker names the instance
@@ -457,7 +516,10 @@ bool TQueryProxy::EnsureConnected() {
     Reconnect();
     connected = IsConnected();
   }
-  if (!connected) WriteLog("database is not active!");
+  if (!connected) {
+    WriteLog("database is not active!");
+    ContactFailed(instanceMetrics_, connection_ ? connection_->LastError() : "not connected");
+  }
   return connected;
 }
 

@@ -19,6 +19,7 @@
 #include "protocol/Operation.h"
 #include "service/ChunkPrebuilder.h"
 #include "service/ChunkedFile.h"
+#include "service/ServiceMetrics.h"
 #include "service/UploadState.h"
 
 namespace scr {
@@ -62,6 +63,11 @@ class TQueryProxy {
 
   // The main status message and the worker's slot number as text.
   void SetStatus(std::shared_ptr<TBroadMessage> message, std::string slotText);
+  // The service's counters (null: nothing counted): the open instance's database
+  // connection, its errors and the outcome of its last contact.
+  void SetMetrics(TServiceMetrics* metrics) { metrics_ = metrics; }
+  // The counters of the instance open for the client; null when none or not counted.
+  TServiceMetrics::InstanceCounters* InstanceMetrics() const { return instanceMetrics_; }
   // A new client: closes the connection and forgets the instance, the user, the
   // archive root, the local id and the last request.
   void Reset();
@@ -167,6 +173,13 @@ class TQueryProxy {
   void Fail(TResultInfo& result, int code, bool withErrorText) const;
   void Succeed(TResultInfo& result) const;
   void LogStatementError(std::string_view sql, const std::string& message);
+  // After a request on the open instance: its database answered, unless a failure
+  // was counted or the connection's last operation lost it.
+  void ContactSucceeded();
+  // The instance's database could not be reached (reason).
+  void ContactFailed(TServiceMetrics::InstanceCounters* instance, const std::string& reason);
+  // The worker's connection counts for instance, or (null) for none.
+  void HoldConnectionFor(TServiceMetrics::InstanceCounters* instance);
 
   void ExecStatement(const TRequest& request, TResultInfo& result);
   void ExecSelect(const TRequest& request, TResultInfo& result);
@@ -238,6 +251,11 @@ class TQueryProxy {
   UploadState upload_;
   std::unique_ptr<TPrdCollection> schemeTrees_;
   TSeaPrd* chosenTree_ = nullptr;
+
+  TServiceMetrics* metrics_ = nullptr;
+  TServiceMetrics::InstanceCounters* instanceMetrics_ = nullptr;  // of instance_
+  TServiceMetrics::InstanceCounters* connectionCountedFor_ = nullptr;
+  bool contactFailed_ = false;  // during the current request
 };
 
 }  // namespace scr

@@ -217,7 +217,8 @@ std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
     if (std::optional<std::string> body = prebuilt_->Take(chunks_.ChunksSent())) {
       std::string error;
       if (chunks_.SkipChunk(&error)) {
-        result->AdoptBody(std::move(*body));
+        // A chunk built ahead is a whole one: its text is mostly the hex of its bytes.
+        result->AdoptBody(std::move(*body), 2 * ChunkedFile::kChunkSize);
         return result;
       }
       WriteLog("读取数据块时出现错误: " + error);

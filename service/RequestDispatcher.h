@@ -10,6 +10,7 @@
 namespace scr {
 
 class TBroadMessage;
+class TServiceMetrics;
 
 class RequestDispatcher {
  public:
@@ -50,6 +51,7 @@ struct DispatcherContext {
   std::string slotText;                        // the worker's slot number as decimal text
   std::shared_ptr<TBroadMessage> mainMessage;  // the main status message ("__cdsmain")
   int statementTimeout = 0;                    // TimeOut of conf.ini
+  TServiceMetrics* metrics = nullptr;          // the service's counters; null: none
 };
 
 using DispatcherFactory =

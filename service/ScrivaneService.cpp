@@ -1,5 +1,6 @@
 #include "service/ScrivaneService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -15,10 +16,14 @@
 #include "serverconf/InstanceCollection.h"
 #include "serverconf/MessageDemonService.h"
 #include "serverconf/UserInfoHandler.h"
+#include "service/BuildInfo.h"
 #include "service/ConnectionToken.h"
+#include "service/HealthCheck.h"
 #include "service/LeftoverFiles.h"
 #include "service/MainService.h"
+#include "service/MetricsEndpoint.h"
 #include "service/QueryProxy.h"
+#include "service/ServiceMetrics.h"
 
 namespace scr {
 namespace {
@@ -45,6 +50,7 @@ TScrivaneService::TScrivaneService(ServiceApplication& application, Options opti
     : application_(application), options_(std::move(options)) {}
 
 TScrivaneService::~TScrivaneService() {
+  endpoint_.reset();
   publisher_.reset();
   listener_.reset();
   token_.reset();
@@ -88,6 +94,7 @@ void TScrivaneService::ServiceCreate() {
   listener_->SetMaxLinksPerAddress(params_.MaxConnectionsPerAddress);
   listener_->SetFirstPackageTimeout(params_.FirstPackageTimeout);
   ConfigureTransports();
+  ConfigureMetrics();
   // The change-notification threads start with the first workers (a caller may
   // put its own starter in their place).
   std::function<void()> realtimeStarter = options_.realtimeStarter;
@@ -119,11 +126,55 @@ void TScrivaneService::ConfigureTransports() {
   listener_->SetTls(Trim(params_.TlsPort), std::move(context));
 }
 
+void TScrivaneService::ConfigureMetrics() {
+  const std::string port = Trim(params_.MetricsPort);
+  if (port.empty() || port == "0") return;
+  const auto number = ParseInt32(port);
+  if (!number || *number < 1 || *number > 65535) {
+    metricsError_ = "MetricsPort " + port + ": not a port number";
+    return;
+  }
+  metricsPort_ = *number;
+  std::vector<std::string> names;
+  auto& instances = TInstanceCollection::Global();
+  for (int i = 0; i < instances.Count(); ++i) names.push_back(instances.At(i)->name);
+  metrics_ = std::make_unique<TServiceMetrics>(names);
+  listener_->SetMetrics(metrics_.get());
+  health_ =
+      std::make_unique<THealthCheck>(*metrics_, instances, [this] { return running_.load(); });
+  endpoint_ = std::make_unique<TMetricsEndpoint>(*metrics_, *health_, [this] {
+    ServiceGauges gauges;
+    gauges.connectionsOpen = token_->BusyCount();
+    gauges.connectionLimit = listener_->MaxLinks();
+    gauges.workersBusy = gauges.connectionsOpen;
+    gauges.workersIdle = std::max(0, token_->PoolSize() - gauges.connectionsOpen);
+    gauges.logLinesDropped = LogLinesDropped();
+    gauges.version = BuildVersion();
+    gauges.commit = BuildCommit();
+    return gauges;
+  });
+}
+
+bool TScrivaneService::StartMetrics() {
+  if (!endpoint_) return true;
+  const std::string address =
+      Trim(params_.MetricsBindAddress).empty() ? "127.0.0.1" : Trim(params_.MetricsBindAddress);
+  std::string error;
+  if (!endpoint_->Start(address, metricsPort_, error)) {
+    metricsError_ = "MetricsPort: " + error;
+    return false;
+  }
+  WriteLog("监控端口 " + address + ":" + std::to_string(metricsPort_) + " 已启动");
+  return true;
+}
+
 void TScrivaneService::ServiceStart(bool& started) {
   Post("开始启动服务...");
-  // A TLS port that cannot be served is no reason to fall back to the clear.
-  if (!tlsError_.empty()) {
-    startError_ = tlsError_;
+  // A TLS port that cannot be served is no reason to fall back to the clear; a
+  // metrics port asked for and not served would leave the balancer blind.
+  if (!tlsError_.empty() || !metricsError_.empty() || !StartMetrics()) {
+    startError_ = !tlsError_.empty() ? tlsError_ : metricsError_;
+    WriteLog("启动服务失败:" + startError_);
     started = false;
     return;
   }
@@ -158,6 +209,8 @@ void TScrivaneService::ServiceStop(bool& stopped) {
       token_->TerminateAll();
       while (token_->BusyCount() >= 1) SleepMs(kStopPollMs);
     }
+    // Until here the health check says the service no longer listens.
+    if (endpoint_) endpoint_->Stop();
     Post("已停止.");
     SleepMs(options_.stopPauseMs);
     if (publisher_) publisher_->Terminate();

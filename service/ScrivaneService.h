@@ -21,6 +21,9 @@ class TBroadMessage;
 class TConnectionToken;
 class TMainService;
 class TMessageDemonService;
+class TMetricsEndpoint;
+class THealthCheck;
+class TServiceMetrics;
 
 class TScrivaneService : public ServiceModule {
  public:
@@ -52,11 +55,16 @@ class TScrivaneService : public ServiceModule {
   const ServerFolders& Folders() const { return folders_; }
   TConnectionToken* Token() const { return token_.get(); }
   TMainService* Listener() const { return listener_.get(); }
+  // The counters; null unless MetricsPort is set.
+  TServiceMetrics* Metrics() const { return metrics_.get(); }
 
  private:
   void Post(std::string_view line);
   // The TLS port and the plain port's addresses from the parameters.
   void ConfigureTransports();
+  // With MetricsPort set: the counters, the health check and the HTTP endpoint.
+  void ConfigureMetrics();
+  bool StartMetrics();
 
   ServiceApplication& application_;
   Options options_;
@@ -66,12 +74,17 @@ class TScrivaneService : public ServiceModule {
   TRegRecord params_;
   std::string startError_;
   std::string tlsError_;
+  std::string metricsError_;
   std::shared_ptr<TBroadMessage> mainMessage_;
   // Declared in the order they may be destroyed in reverse: the listener refers to
   // the registry, the publisher to the messages.
+  std::unique_ptr<TServiceMetrics> metrics_;
+  std::unique_ptr<THealthCheck> health_;
   std::unique_ptr<TConnectionToken> token_;
   std::unique_ptr<TMainService> listener_;
   std::unique_ptr<TMessageDemonService> publisher_;
+  std::unique_ptr<TMetricsEndpoint> endpoint_;
+  int metricsPort_ = 0;  // 0: no endpoint
   // One change-notification thread per real-time instance, started by the
   // listener's first AddWorkers.
   TRealSyncNotifiers notifiers_;

@@ -11,6 +11,7 @@
 #include "protocol/RequestParser.h"
 #include "service/QueryProxy.h"
 #include "service/RequestDispatcher.h"
+#include "service/ServiceMetrics.h"
 
 namespace scr {
 
@@ -45,7 +46,18 @@ class TXmlQuery : public RequestDispatcher {
   TQueryProxy& Executor() { return executor_; }
 
  private:
+  // What a served request came to, for the counters.
+  struct Served {
+    TServiceMetrics::Result result = TServiceMetrics::Result::kError;
+    int64_t fileSize = 0;   // FILE_LOAD_BEGIN: the file's size
+    bool complete = false;  // every package of the answer went out
+  };
+
   void TakeHandshake(const TRequest& request);
+  std::unique_ptr<TResultInfo> Process(std::string_view text);
+  Served Serve(std::string_view requestText, const BodySink& send);
+  bool SendCounted(TResultInfo& answer, const BodySink& send);
+  void CountArchive(const Served& served);
 
   RequestParser parser_;
   TQueryProxy executor_;
@@ -53,6 +65,7 @@ class TXmlQuery : public RequestDispatcher {
   double transferFactor_ = 0;
   bool handshakeDone_ = false;
   Operation lastOperation_ = kOpInsert;
+  TServiceMetrics* metrics_;  // null: nothing is counted
 };
 
 }  // namespace srv

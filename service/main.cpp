@@ -2,7 +2,9 @@
 //   scrivanesrv run     runs in the foreground until SIGTERM or SIGINT
 //   scrivanesrv start   starts it in the background and waits until it listens
 //   scrivanesrv stop    stops the one started from this service folder
-//   scrivanesrv status  tells whether it runs (exit code 0) or not (3)
+//   scrivanesrv status  tells whether it runs (exit code 0) or not (3); with --json
+//                       as JSON, with the figures of the metrics endpoint when
+//                       MetricsPort is set
 //   scrivanesrv hash-password   prints the stored form of the password read from
 //                               standard input, for account files written by scripts
 #include <unistd.h>
@@ -15,11 +17,16 @@
 #include <string>
 
 #include "common/Log.h"
+#include "common/StringUtil.h"
+#include "platform/HttpEndpoint.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApplication.h"
 #include "platform/Supervisor.h"
 #include "serverconf/PasswordHash.h"
+#include "serverconf/RegRecord.h"
 #include "service/DefaultDispatcher.h"
+#include "service/MetricFamilies.h"
 #include "service/ScrivaneService.h"
 
 namespace {
@@ -59,6 +66,42 @@ scr::Supervisor MakeSupervisor(const std::string& servicePath,
   return scr::Supervisor(options);
 }
 
+// The state as JSON; the service's own figures come from its endpoint (GET /status).
+int StatusJson(const std::string& servicePath, std::optional<pid_t> pid) {
+  std::string out = "{\n\"state\": ";
+  out += pid ? "\"running\"" : "\"stopped\"";
+  out += ",\n\"pid\": " + (pid ? std::to_string(*pid) : std::string("null"));
+  out += ",\n\"root\": " + scr::JsonString(servicePath);
+  // Read as it is: a full load would write missing keys back into conf.ini.
+  const std::filesystem::path paramFile = scr::TRegRecord::ParamFile(servicePath);
+  std::error_code ec;
+  const bool haveParams = std::filesystem::exists(paramFile, ec);
+  std::string port, address;
+  if (haveParams) {
+    scr::IniFile ini(paramFile);
+    port = scr::Trim(ini.ReadString(scr::TRegRecord::kSection, "MetricsPort"));
+    address = scr::Trim(ini.ReadString(scr::TRegRecord::kSection, "MetricsBindAddress"));
+  }
+  if (address.empty()) address = "127.0.0.1";
+  const auto number = scr::ParseInt32(port);
+  if (!number || *number <= 0) {
+    out += ",\n\"metrics\": null,\n\"note\": \"MetricsPort is not set\"\n}\n";
+  } else if (!pid) {
+    out += ",\n\"metrics\": null\n}\n";
+  } else {
+    scr::HttpEndpoint::Answer answer;
+    std::string error;
+    if (scr::HttpGet(address, *number, "/status", 5, answer, error) && answer.status == 200) {
+      out += ",\n\"service\": " + answer.body + "}\n";
+    } else {
+      if (error.empty()) error = "HTTP status " + std::to_string(answer.status);
+      out += ",\n\"metrics\": null,\n\"note\": " + scr::JsonString(error) + "\n}\n";
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  return pid ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +123,8 @@ int main(int argc, char** argv) {
   auto* hashPassword =
       app.add_subcommand("hash-password", "print the stored form of a password read from stdin");
   for (auto* command : {run, start, stop, status}) addRoot(command);
+  bool json = false;
+  status->add_flag("--json", json, "print the state and the service's figures as JSON");
   addPort(run);
   addPort(start);
   CLI11_PARSE(app, argc, argv);
@@ -111,6 +156,7 @@ int main(int argc, char** argv) {
     std::fprintf(ok ? stdout : stderr, "scrivanesrv: %s\n", message.c_str());
     return ok ? 0 : 1;
   }
+  if (json) return StatusJson(servicePath, supervisor.RunningPid());
   if (auto pid = supervisor.RunningPid()) {
     std::printf("scrivanesrv: running (pid %d)\n", int(*pid));
     return 0;

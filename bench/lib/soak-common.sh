@@ -69,8 +69,8 @@ stop_soak_pg() {
 
 # Lays out a service under stage with the instance "soak" on the cluster, its
 # documents in archive, and starts it on port.
-stage_soak_service() { # stage port max_connections min_mem archive
-  local stage=$1 port=$2 links=$3 min_mem=$4 archive=$5
+stage_soak_service() { # stage port max_connections min_mem archive [metrics_port]
+  local stage=$1 port=$2 links=$3 min_mem=$4 archive=$5 metrics_port=${6:-0}
   local srv=$stage/bin/scrivanesrv
   [[ -x $srv ]] && "$srv" stop --root "$stage/bin" >/dev/null 2>&1 || true
   rm -rf "$stage"
@@ -83,6 +83,7 @@ TransPort=$port
 TransMaxWaitTime=300
 MaxConnections=$links
 MinMem=$min_mem
+MetricsPort=$metrics_port
 CONF
   write_gb "$stage/instances/soak.xml" <<XML
 <instance instancename="soak"  note="soak" securitylevel="0" wantverify="false" realsync="false" datasetfile="soak_sln.xml">

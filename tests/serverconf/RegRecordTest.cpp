@@ -44,7 +44,9 @@ const Keys kSaveOrder = {"GSFLAG",
                          "TlsPort",
                          "TlsCertificate",
                          "TlsKey",
-                         "TlsClientCA"};
+                         "TlsClientCA",
+                         "MetricsPort",
+                         "MetricsBindAddress"};
 
 std::string Value(const std::filesystem::path& file, const char* key) {
   return IniFile(file).ReadString("Params", key, "<missing>");
@@ -82,6 +84,8 @@ TEST(RegRecordTest, FirstLoadCreatesTheFile) {
   EXPECT_EQ(r.DataBaseConnectionName, "");
   EXPECT_EQ(r.TlsPort, "0");
   EXPECT_EQ(r.TransBindAddress, "");
+  EXPECT_EQ(r.MetricsPort, "0");
+  EXPECT_EQ(r.MetricsBindAddress, "127.0.0.1");
 
   EXPECT_EQ(Value(file, "TransPort"), "6081");
   EXPECT_EQ(Value(file, "RunWithWindows"), "1");
