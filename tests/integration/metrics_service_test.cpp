@@ -92,8 +92,8 @@ struct Ran {
   std::string output;
 };
 
-Ran Run(const std::vector<std::string>& args, const fs::path& scratch,
-        const fs::path& input = "/dev/null") {
+Ran RunProgram(const std::vector<std::string>& args, const fs::path& scratch,
+               const fs::path& input = "/dev/null") {
   const fs::path output = scratch / "run.out";
   Child child(args, output, input);
   Ran ran;
@@ -142,8 +142,8 @@ struct MonitoredService {
       WriteFile(instances / "demo.sql",
                 "create table t(a int, b text);\n"
                 "insert into t values (1, 'x'), (2, 'y');\n");
-      Run({Which("sqlite3"), (instances / "demo.db").string()}, service.Root(),
-          instances / "demo.sql");
+      RunProgram({Which("sqlite3"), (instances / "demo.db").string()}, service.Root(),
+                 instances / "demo.sql");
     } else {
       WriteUnreachableInstance(instances, "demo");
     }
@@ -163,9 +163,9 @@ struct MonitoredService {
   }
 
   Ran Qbsql(uint16_t port, const std::string& instance, const std::string& sql) const {
-    return Run({(fs::path(SCR_BINARY_DIR) / "tools" / "qbsql").string(), "-h", "127.0.0.1", "-p",
-                std::to_string(port), "-i", instance, "-q", "-c", sql},
-               service.Root());
+    return RunProgram({(fs::path(SCR_BINARY_DIR) / "tools" / "qbsql").string(), "-h", "127.0.0.1",
+                       "-p", std::to_string(port), "-i", instance, "-q", "-c", sql},
+                      service.Root());
   }
   Ran Qbsql(const std::string& instance, const std::string& sql) const {
     return Qbsql(service.Port(), instance, sql);
@@ -182,7 +182,13 @@ TEST(MetricsService, CountsRequestsReportsHealthAndPassesPromtool) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(monitored.Qbsql("demo", "select * from t").exitCode, 0);
   EXPECT_NE(monitored.Qbsql("demo", "select nothing from t").exitCode, 0);
 
-  const HttpEndpoint::Answer metrics = monitored.Get("/metrics");
+  // A worker counts a request after its answer went out, so the figures are read
+  // once the last client's connection has ended.
+  HttpEndpoint::Answer metrics;
+  ASSERT_TRUE(WaitUntil([&] {
+    metrics = monitored.Get("/metrics");
+    return metrics.body.find("\nscrivane_connections_open 0\n") != std::string::npos;
+  })) << metrics.body;
   ASSERT_EQ(metrics.status, 200);
   EXPECT_EQ(metrics.contentType, "text/plain; version=0.0.4; charset=utf-8");
   for (const char* line :
@@ -200,7 +206,7 @@ TEST(MetricsService, CountsRequestsReportsHealthAndPassesPromtool) {
     const fs::path text = monitored.service.Root() / "metrics.txt";
     WriteFile(text, metrics.body);
     const Ran checked =
-        Run({Which("promtool"), "check", "metrics"}, monitored.service.Root(), text);
+        RunProgram({Which("promtool"), "check", "metrics"}, monitored.service.Root(), text);
     EXPECT_EQ(checked.exitCode, 0) << checked.output;
   } else {
     ADD_FAILURE() << "promtool is not installed (scripts/bootstrap installs prometheus)";

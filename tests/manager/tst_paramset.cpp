@@ -31,7 +31,7 @@ const char* const kMatching =
     "DataBaseIP=\nDataBaseLoginID=\nDataBasePassword=\nAgentPort=6082\nBuffer_Size=8192\n"
     "MinMem=0\nDataBaseConnectionName=\nTimeOut=60\nMaxConnections=200\nCompressLevel=auto\n"
     "FirstPackageTimeout=10\nMaxConnectionsPerAddress=0\nTransBindAddress=\nTlsPort=0\n"
-    "TlsCertificate=\nTlsKey=\nTlsClientCA=";
+    "TlsCertificate=\nTlsKey=\nTlsClientCA=\nMetricsPort=0\nMetricsBindAddress=127.0.0.1";
 
 std::string Value(const fs::path& file, const char* key) {
   IniFile ini(file);
