@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/JsonText.h"
+
 namespace scr {
 namespace {
 
@@ -69,38 +71,6 @@ std::string ExpositionText(const MetricFamilies& families) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-          out += escape;
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string MetricsJson(const MetricFamilies& families) {
   // Samples grouped by their full name, in the order the families give them.
   std::vector<std::pair<std::string, std::vector<const MetricSample*>>> groups;
@@ -117,18 +87,18 @@ std::string MetricsJson(const MetricFamilies& families) {
   std::string out = "{";
   for (size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) out += ",";
-    out += "\n  " + JsonString(groups[g].first) + ": [";
+    out += "\n  " + JsonQuote(groups[g].first) + ": [";
     for (size_t s = 0; s < groups[g].second.size(); ++s) {
       const MetricSample& sample = *groups[g].second[s];
       if (s > 0) out += ", ";
       out += "{\"labels\": {";
       for (size_t l = 0; l < sample.labels.size(); ++l) {
         if (l > 0) out += ", ";
-        out += JsonString(sample.labels[l].first) + ": " + JsonString(sample.labels[l].second);
+        out += JsonQuote(sample.labels[l].first) + ": " + JsonQuote(sample.labels[l].second);
       }
       const std::string value = MetricValueText(sample.value);
       // JSON has no infinity: such a value goes as its text.
-      out += "}, \"value\": " + (std::isfinite(sample.value) ? value : JsonString(value)) + "}";
+      out += "}, \"value\": " + (std::isfinite(sample.value) ? value : JsonQuote(value)) + "}";
     }
     out += "]";
   }

@@ -27,8 +27,6 @@ using MetricFamilies = std::vector<MetricFamily>;
 std::string ExpositionText(const MetricFamilies& families);
 // {"<name><suffix>": [{"labels": {...}, "value": n}, ...], ...}
 std::string MetricsJson(const MetricFamilies& families);
-// A JSON string literal of text (UTF-8 kept, control characters escaped).
-std::string JsonString(const std::string& text);
 // A sample value as both forms write it: integers without a fraction, "+Inf".
 std::string MetricValueText(double value);
 // A histogram bound as its "le" label: "0.0001", "2.5", "+Inf".

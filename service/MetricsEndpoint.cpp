@@ -1,5 +1,6 @@
 #include "service/MetricsEndpoint.h"
 
+#include "common/JsonText.h"
 #include "service/MetricFamilies.h"
 
 namespace scr {
@@ -29,7 +30,7 @@ HttpEndpoint::Answer TMetricsEndpoint::Status() const {
   const HealthReport report = health_.Check();
   std::string body = "{\n\"healthy\": ";
   body += report.healthy ? "true" : "false";
-  body += ",\n\"health\": " + JsonString(report.text);
+  body += ",\n\"health\": " + JsonQuote(report.text);
   body += ",\n\"metrics\": " + MetricsJson(CollectMetrics(metrics_, gauges_())) + "\n}\n";
   return {200, "application/json", body};
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/JsonText.h"
 #include "common/Log.h"
 #include "common/StringUtil.h"
 #include "platform/HttpEndpoint.h"
@@ -26,7 +27,6 @@
 #include "serverconf/PasswordHash.h"
 #include "serverconf/RegRecord.h"
 #include "service/DefaultDispatcher.h"
-#include "service/MetricFamilies.h"
 #include "service/ScrivaneService.h"
 
 namespace {
@@ -71,7 +71,7 @@ int StatusJson(const std::string& servicePath, std::optional<pid_t> pid) {
   std::string out = "{\n\"state\": ";
   out += pid ? "\"running\"" : "\"stopped\"";
   out += ",\n\"pid\": " + (pid ? std::to_string(*pid) : std::string("null"));
-  out += ",\n\"root\": " + scr::JsonString(servicePath);
+  out += ",\n\"root\": " + scr::JsonQuote(servicePath);
   // Read as it is: a full load would write missing keys back into conf.ini.
   const std::filesystem::path paramFile = scr::TRegRecord::ParamFile(servicePath);
   std::error_code ec;
@@ -95,7 +95,7 @@ int StatusJson(const std::string& servicePath, std::optional<pid_t> pid) {
       out += ",\n\"service\": " + answer.body + "}\n";
     } else {
       if (error.empty()) error = "HTTP status " + std::to_string(answer.status);
-      out += ",\n\"metrics\": null,\n\"note\": " + scr::JsonString(error) + "\n}\n";
+      out += ",\n\"metrics\": null,\n\"note\": " + scr::JsonQuote(error) + "\n}\n";
     }
   }
   std::fputs(out.c_str(), stdout);

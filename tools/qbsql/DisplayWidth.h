@@ -11,8 +11,5 @@ namespace scr::qbsql {
 int CodePointWidth(char32_t cp);
 // Columns taken by the text.
 size_t DisplayWidth(std::string_view utf8);
-// Length in bytes of the UTF-8 sequence at text[pos] (1 for an invalid byte), and
-// its code point (U+FFFD when invalid).
-size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& cp);
 
 }  // namespace scr::qbsql
