@@ -102,34 +102,27 @@ Ran RunProgram(const std::vector<std::string>& args, const fs::path& scratch,
   return ran;
 }
 
-void WriteSqliteInstance(const fs::path& folder, const std::string& name) {
+// An instance of database kind 8 (SQLite file <name>.db) or 9 (PostgreSQL).
+void WriteInstance(const fs::path& folder, const std::string& name, int kind,
+                   const std::string& server, const std::string& database) {
   WriteFile(folder / (name + ".xml"),
             "<instance instancename=\"" + name +
                 "\"  note=\"test\" securitylevel=\"0\" wantverify=\"false\" realsync=\"false\" "
                 "datasetfile=\"" +
-                name +
-                "_sln.xml\">\r\n"
-                "  <database dbtype=\"8\"  dbserver=\"\" dbname=\"" +
-                name +
-                ".db\" dbuser=\"\" dbpassword=\"\" trantimeout=\"0\">\r\n  </database>\r\n"
+                name + "_sln.xml\">\r\n  <database dbtype=\"" + std::to_string(kind) +
+                "\"  dbserver=\"" + server + "\" dbname=\"" + database +
+                "\" dbuser=\"none\" dbpassword=\"\" trantimeout=\"0\">\r\n  </database>\r\n"
                 "  <filestore storepath=\"\"  autcreatefolder=\"false\" createfoldbyuser=\"false\" "
                 "defaultpath=\"\" storemode=\"0\">\r\n  </filestore>\r\n</instance>\r\n");
 }
 
+void WriteSqliteInstance(const fs::path& folder, const std::string& name) {
+  WriteInstance(folder, name, 8, "", name + ".db");
+}
+
 // A PostgreSQL instance whose server is a loopback port nothing listens on.
 void WriteUnreachableInstance(const fs::path& folder, const std::string& name) {
-  WriteFile(folder / (name + ".xml"),
-            "<instance instancename=\"" + name +
-                "\"  note=\"test\" securitylevel=\"0\" wantverify=\"false\" realsync=\"false\" "
-                "datasetfile=\"" +
-                name +
-                "_sln.xml\">\r\n"
-                "  <database dbtype=\"9\"  dbserver=\"127.0.0.1:" +
-                std::to_string(FreePort()) +
-                "\" dbname=\"none\" dbuser=\"none\" dbpassword=\"\" trantimeout=\"0\">\r\n"
-                "  </database>\r\n"
-                "  <filestore storepath=\"\"  autcreatefolder=\"false\" createfoldbyuser=\"false\" "
-                "defaultpath=\"\" storemode=\"0\">\r\n  </filestore>\r\n</instance>\r\n");
+  WriteInstance(folder, name, 9, "127.0.0.1:" + std::to_string(FreePort()), "none");
 }
 
 // A staged service with MetricsPort; its instance "demo" is a SQLite database or
