@@ -235,7 +235,8 @@ bool TRegRecord::ServiceSettingsDiffer(const TRegRecord& o) const {
          FirstPackageTimeout != o.FirstPackageTimeout ||
          MaxConnectionsPerAddress != o.MaxConnectionsPerAddress ||
          TransBindAddress != o.TransBindAddress || TlsPort != o.TlsPort ||
-         TlsCertificate != o.TlsCertificate || TlsKey != o.TlsKey || TlsClientCA != o.TlsClientCA;
+         TlsCertificate != o.TlsCertificate || TlsKey != o.TlsKey || TlsClientCA != o.TlsClientCA ||
+         MetricsPort != o.MetricsPort || MetricsBindAddress != o.MetricsBindAddress;
 }
 
 }  // namespace scr

@@ -59,7 +59,7 @@ struct TRegRecord {
   bool Load(const std::filesystem::path& paramFile);
   // Writes every key but TimeOut; DataBasePassword is enciphered on the way. With
   // loaded (the record as it was read), the service's own settings (MaxConnections
-  // to TlsClientCA) are written only where they differ from it, so the file keeps
+  // to MetricsBindAddress) are written only where they differ from it, so the file keeps
   // their text as it was.
   bool Save(const std::filesystem::path& paramFile, const TRegRecord* loaded = nullptr) const;
   // Whether any of the service's own settings differs from other's.

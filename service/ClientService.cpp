@@ -234,21 +234,25 @@ bool TClientService::ReceiveAndAnswer() {
 
 void TClientService::Answer(const std::string& text) {
   std::atomic<bool> gone{false};
+  // Statements run before the first package of an answer goes out: a client that
+  // leaves after it (its DISCONNECT answered, its error read) cancels nothing.
+  std::atomic<bool> answered{false};
+  std::atomic<bool> cancelled{false};
   {
-    TClientWatch::Scope watch(socket_->Fd(), [this, &gone] {
+    TClientWatch::Scope watch(socket_->Fd(), [this, &gone, &answered, &cancelled] {
       gone = true;
+      if (!answered) cancelled = true;
       dispatcher_->CancelRunning();
     });
-    dispatcher_->Dispatch(text, [this](std::string_view body) {
+    dispatcher_->Dispatch(text, [this, &answered](std::string_view body) {
+      answered = true;
       channel_->SetTransferFactor(dispatcher_->TransferFactor());
       return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
     });
   }
-  if (gone) {
-    WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
-    // A client that leaves right after its DISCONNECT cancels nothing.
-    if (metrics_ && !dispatcher_->DisconnectRequested()) metrics_->StatementCancelled();
-  }
+  if (gone) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
+  // Nor does one that leaves without waiting for the answer to its DISCONNECT.
+  if (cancelled && metrics_ && !dispatcher_->DisconnectRequested()) metrics_->StatementCancelled();
 }
 
 void TClientService::EndConnection(EndReason reason) {
