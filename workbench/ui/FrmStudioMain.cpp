@@ -20,6 +20,7 @@
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/ui/AboutBox.h"
 #include "workbench/ui/AnalysisCommands.h"
+#include "workbench/ui/BookmarkActions.h"
 #include "workbench/ui/ConfigDialog.h"
 #include "workbench/ui/ConnectDialog.h"
 #include "workbench/ui/GetFileDialog.h"
@@ -31,6 +32,7 @@
 #include "workbench/ui/ReportChartView.h"
 #include "workbench/ui/ReportMenus.h"
 #include "workbench/ui/ServerSelectDialog.h"
+#include "workbench/ui/StudioTools.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ TFrmStudioMain::TFrmStudioMain(TStudioConfig& config, TDesktopFace* desktop, QWi
   BuildToolbars();
   BuildContextMenus();
   NameActions();
-  tabCommands_ = new TQueryTabCommands(*this);
+  tabCommands_ = new TQueryTabCommands(*this, *desktop_, this);
+  BindTabCommands();
   reportMenus_ = new scr::TReportMenus(*this, config_);
   analysis_ = new scr::TAnalysisCommands(*this, *reportMenus_);
 }
@@ -310,6 +313,20 @@ void TFrmStudioMain::BuildContextMenus() {
   n_fixedWidth->setVisible(false);
   connect(n_selectAll, &QAction::triggered, this, &TFrmStudioMain::SelectAllRows);
   connect(n_copydata, &QAction::triggered, this, &TFrmStudioMain::CopySelection);
+}
+
+void TFrmStudioMain::BindTabCommands() {
+  TQueryTabCommands& c = *tabCommands_;
+  c.Tools().BookmarkActions().SetMenu(mnuBookmarks);
+  connect(n_addBookmark, &QAction::triggered, &c, &TQueryTabCommands::AddBookmark);
+  connect(n_organizeBookmarks, &QAction::triggered, &c, &TQueryTabCommands::ManageBookmarks);
+  connect(btnUpdate, &QAction::triggered, &c, &TQueryTabCommands::UpdateBookmark);
+  connect(n_variables, &QAction::triggered, &c.Tools(), &scr::TStudioTools::ShowVariables);
+  connect(N_ExcelCommon, &QAction::triggered, &c, &TQueryTabCommands::ExportAll);
+  connect(n_exportSelectData, &QAction::triggered, &c, &TQueryTabCommands::ExportSelection);
+  connect(n_fieldSet, &QAction::triggered, &c, &TQueryTabCommands::EditFieldSettings);
+  connect(n_saveFieldSet, &QAction::triggered, &c, &TQueryTabCommands::SaveFieldSettings);
+  connect(n_deleteFieldSet, &QAction::triggered, &c, &TQueryTabCommands::DeleteFieldSettings);
 }
 
 void TFrmStudioMain::NameActions() {
@@ -672,11 +689,6 @@ void TFrmStudioMain::SetChartStyle(int tag) {
 void TFrmStudioMain::SelectAllRows() {
   TQueryWindow* w = ActiveWindow();
   if (w && !cmbInstance->currentText().trimmed().isEmpty()) w->grid->ShownView()->selectAll();
-}
-
-TGridSnapshot TFrmStudioMain::ActiveGridSnapshot(bool selectedOnly) const {
-  const TQueryWindow* w = ActiveWindow();
-  return w ? scr::TGridMenu::Snapshot(*w->grid, selectedOnly) : TGridSnapshot();
 }
 
 void TFrmStudioMain::CopySelection() {

@@ -15,10 +15,10 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "workbench/core/GridSnapshot.h"
 #include "workbench/core/StudioHandler.h"
 #include "workbench/core/StudioView.h"
 #include "workbench/ui/DesktopDialogs.h"
+#include "workbench/ui/QueryTabView.h"
 
 class TconnectDialog;
 class TFrmLogin;
@@ -32,7 +32,7 @@ class TAnalysisCommands;
 class TReportMenus;
 }  // namespace scr
 
-class TFrmStudioMain : public QMainWindow, public TStudioView {
+class TFrmStudioMain : public QMainWindow, public TStudioView, public TQueryTabView {
   Q_OBJECT
 
  public:
@@ -46,13 +46,10 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   TDesktopFace& Desktop() { return *desktop_; }
   // Bookmarks, variables, exports and display settings of the active tab.
   TQueryTabCommands& TabCommands() { return *tabCommands_; }
-  TQueryWindow* ActiveWindow() const;
+  TQueryWindow* ActiveWindow() const override;
   TQueryWindow* WindowOf(const Face& face) const;
   scr::TReportMenus& ReportMenus() const { return *reportMenus_; }
   scr::TAnalysisCommands& Analysis() const { return *analysis_; }
-  // The active grid's visible columns and rows in its order; selectedOnly: the
-  // selected area.
-  TGridSnapshot ActiveGridSnapshot(bool selectedOnly) const;
 
   // Menus and actions, named after the commands they carry.
   QMenu *mnuFile, *mnuView, *mnuBookmarks, *mnuTools, *mnuHelp;
@@ -138,6 +135,7 @@ class TFrmStudioMain : public QMainWindow, public TStudioView {
   void BuildToolbars();
   void BuildCentre();
   void BuildContextMenus();
+  void BindTabCommands();
   // Object names for the language file's keys.
   void NameActions();
   void OpenScript();

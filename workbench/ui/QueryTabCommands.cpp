@@ -11,41 +11,26 @@
 #include "workbench/reports/TableExportSource.h"
 #include "workbench/ui/BookmarkActions.h"
 #include "workbench/ui/FooterBar.h"
-#include "workbench/ui/FrmStudioMain.h"
+#include "workbench/ui/GridMenu.h"
+#include "workbench/ui/QueryTabView.h"
 #include "workbench/ui/QueryWindow.h"
 #include "workbench/ui/StudioTools.h"
 
-TQueryTabCommands::TQueryTabCommands(TFrmStudioMain& window)
-    : QObject(&window), window_(window), tools_(new scr::TStudioTools(window.Desktop(), &window)) {
-  Bind();
-}
-
-void TQueryTabCommands::Bind() {
-  TFrmStudioMain& w = window_;
-  scr::TBookmarkActions& bookmarks = tools_->BookmarkActions();
-  bookmarks.SetMenu(w.mnuBookmarks);
-  connect(&bookmarks, &scr::TBookmarkActions::BookmarkChosen, this,
+TQueryTabCommands::TQueryTabCommands(TQueryTabView& view, TDesktopFace& desktop, QWidget* parent)
+    : QObject(parent), view_(view), tools_(new scr::TStudioTools(desktop, parent)) {
+  connect(&tools_->BookmarkActions(), &scr::TBookmarkActions::BookmarkChosen, this,
           &TQueryTabCommands::LoadBookmark);
-  connect(w.n_addBookmark, &QAction::triggered, this, &TQueryTabCommands::AddBookmark);
-  connect(w.n_organizeBookmarks, &QAction::triggered, this, &TQueryTabCommands::ManageBookmarks);
-  connect(w.btnUpdate, &QAction::triggered, this, &TQueryTabCommands::UpdateBookmark);
-  connect(w.n_variables, &QAction::triggered, tools_, &scr::TStudioTools::ShowVariables);
-  connect(w.N_ExcelCommon, &QAction::triggered, this, &TQueryTabCommands::ExportAll);
-  connect(w.n_exportSelectData, &QAction::triggered, this, &TQueryTabCommands::ExportSelection);
-  connect(w.n_fieldSet, &QAction::triggered, this, &TQueryTabCommands::EditFieldSettings);
-  connect(w.n_saveFieldSet, &QAction::triggered, this, &TQueryTabCommands::SaveFieldSettings);
-  connect(w.n_deleteFieldSet, &QAction::triggered, this, &TQueryTabCommands::DeleteFieldSettings);
 }
 
 TQueryWindow* TQueryTabCommands::ReadyWindow() const {
-  TQueryWindow* w = window_.ActiveWindow();
-  return w && !window_.cmbInstance->currentText().trimmed().isEmpty() ? w : nullptr;
+  TQueryWindow* w = view_.ActiveWindow();
+  return w && !view_.InstanceText().trimmed().isEmpty() ? w : nullptr;
 }
 
 // ---- bookmarks ----
 
 void TQueryTabCommands::AddBookmark() {
-  const TQueryWindow* w = window_.ActiveWindow();
+  const TQueryWindow* w = view_.ActiveWindow();
   tools_->BookmarkActions().AddBookmark(w ? w->editor->toPlainText() : QString());
 }
 
@@ -54,16 +39,16 @@ void TQueryTabCommands::ManageBookmarks() {
 }
 
 void TQueryTabCommands::LoadBookmark(const scr::TBookMarkPtr& bookmark) {
-  TQueryWindow* w = window_.ActiveWindow();
+  TQueryWindow* w = view_.ActiveWindow();
   if (!w || !bookmark) return;
   w->editor->setPlainText(QString::fromStdString(bookmark->script));
   w->Face()->bookmark = bookmark;
   w->Face()->displaySettings = bookmark->settings;
-  window_.SetCaption(w->Face(), QString::fromStdString(bookmark->name));
+  view_.SetCaption(w->Face(), QString::fromStdString(bookmark->name));
 }
 
 void TQueryTabCommands::UpdateBookmark() {
-  const TQueryWindow* w = window_.ActiveWindow();
+  const TQueryWindow* w = view_.ActiveWindow();
   if (!w) return;
   tools_->BookmarkActions().UpdateBookmark(w->Face()->bookmark, w->editor->toPlainText());
 }
@@ -71,7 +56,9 @@ void TQueryTabCommands::UpdateBookmark() {
 // ---- exports ----
 
 std::shared_ptr<const scr::TExportSource> TQueryTabCommands::Source(bool selectedOnly) const {
-  const TGridSnapshot grid = window_.ActiveGridSnapshot(selectedOnly);
+  const TQueryWindow* w = view_.ActiveWindow();
+  if (!w) return nullptr;
+  const TGridSnapshot grid = scr::TGridMenu::Snapshot(*w->grid, selectedOnly);
   if (!grid.table) return nullptr;
   std::vector<scr::TExportColumn> columns;
   for (size_t i = 0; i < grid.columns.size(); ++i)
@@ -79,8 +66,7 @@ std::shared_ptr<const scr::TExportSource> TQueryTabCommands::Source(bool selecte
         {grid.columns[i], grid.titles.value(static_cast<qsizetype>(i)).toStdString()});
   auto source = std::make_shared<scr::TTableExportSource>(grid.table, columns, grid.rows);
   // The footer sums all rows, so it goes out with all rows only.
-  const TQueryWindow* w = window_.ActiveWindow();
-  if (!selectedOnly && w) {
+  if (!selectedOnly) {
     const QStringList& texts = w->grid->Footer()->Texts();
     std::vector<std::string> footer;
     bool any = false;

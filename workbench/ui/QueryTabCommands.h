@@ -2,8 +2,8 @@
 // The main window's commands that act on the active query tab through the
 // workbench's tools: the bookmarks (添加到书签, 组织书签, the 书签 menu's items,
 // 更新脚本至书签), 变量定义, the exports 纯数据 and 选择区域另存为, and the display
-// settings of the grid (表格属性..., 保存当前表格属性, 删除当前表格属性). It binds
-// itself to the window's menus and the grid's context menu.
+// settings of the grid (表格属性..., 保存当前表格属性, 删除当前表格属性). The window
+// binds its menus and the grid's context menu to these slots.
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -11,7 +11,9 @@
 #include "workbench/core/BookMarkHandler.h"
 #include "workbench/core/DisplaySettingsHandler.h"
 
-class TFrmStudioMain;
+class QWidget;
+class TDesktopFace;
+class TQueryTabView;
 class TQueryWindow;
 struct TExecuteFace;
 
@@ -24,7 +26,8 @@ class TQueryTabCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit TQueryTabCommands(TFrmStudioMain& window);
+  // parent: the window that owns the commands and their dialogs.
+  TQueryTabCommands(TQueryTabView& view, TDesktopFace& desktop, QWidget* parent);
 
   scr::TStudioTools& Tools() { return *tools_; }
 
@@ -41,13 +44,12 @@ class TQueryTabCommands : public QObject {
   void DeleteFieldSettings();
 
  private:
-  void Bind();
   // The active tab, when an instance is chosen; else null.
   TQueryWindow* ReadyWindow() const;
   std::shared_ptr<const scr::TExportSource> Source(bool selectedOnly) const;
   static std::vector<scr::TShownColumn> ShownColumns(const TQueryWindow& window);
   scr::TTabDisplaySettings TabSettings(TExecuteFace& face);
 
-  TFrmStudioMain& window_;
+  TQueryTabView& view_;
   scr::TStudioTools* tools_;
 };
