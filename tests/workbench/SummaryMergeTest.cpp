@@ -91,6 +91,63 @@ TEST(SummaryMerge, AddsUpByKeys) {
   }
 }
 
+// A service that returns no rows, or only nulls, types a computed column as text;
+// the amounts of the services after it still add up, and the summary's column
+// takes their number type.
+TEST(SummaryMerge, AddsEveryValueThatReadsAsANumber) {
+  struct Service {
+    int amountType;
+    std::vector<std::vector<const char*>> rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Service> services;
+    std::vector<std::string> summary;
+    int amountType;
+  };
+  const Case cases[] = {
+      {"first service without rows",
+       {{kFtString, {}},
+        {kFtLargeint, {{"北京", "5"}, {"广州", "60"}}},
+        {kFtLargeint, {{"北京", "10"}}}},
+       {"北京|15", "广州|60"},
+       kFtLargeint},
+      {"first service with only nulls",
+       {{kFtString, {{"北京", nullptr}}},
+        {kFtFMTBcd, {{"北京", "5.5"}}},
+        {kFtFMTBcd, {{"北京", "0.5"}}}},
+       {"北京|6"},
+       kFtFMTBcd},
+      {"a later service without rows",
+       {{kFtInteger, {{"北京", "5"}}}, {kFtString, {}}, {kFtInteger, {{"北京", "1"}}}},
+       {"北京|6"},
+       kFtInteger},
+      {"floating texts",
+       {{kFtFloat, {{"北京", "1e3"}}}, {kFtFloat, {{"北京", "0.5"}}}},
+       {"北京|1000.5"},
+       kFtFloat},
+      {"texts that are no numbers are kept, the numbers still add up",
+       {{kFtString, {{"北京", "n/a"}, {"上海", "1"}}}, {kFtString, {{"北京", "7"}, {"上海", "2"}}}},
+       {"北京|n/a", "上海|3"},
+       kFtString},
+      {"a text column stays text when only texts came",
+       {{kFtString, {{"北京", "x"}}}, {kFtString, {{"北京", "y"}}}},
+       {"北京|x"},
+       kFtString},
+  };
+  for (const auto& c : cases) {
+    TSummaryMerge merge("city");
+    for (const Service& service : c.services)
+      EXPECT_TRUE(
+          merge.Merge(Result({{"city", kFtString}, {"amount", service.amountType}}, service.rows)))
+          << c.what;
+    const ResultTable table = merge.Table();
+    EXPECT_EQ(Rows(table), c.summary) << c.what;
+    EXPECT_EQ(table.Column(1).type, c.amountType) << c.what;
+    EXPECT_EQ(table.Column(0).type, kFtString) << c.what;
+  }
+}
+
 TEST(SummaryMerge, ResultWithOtherColumnsIsLeftOut) {
   TSummaryMerge merge("city");
   ASSERT_TRUE(merge.Merge(Result(kBranchColumns, {{"北京", "1", "1", "1", ""}})));

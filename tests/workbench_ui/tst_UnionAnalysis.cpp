@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "client/XmlQuery.h"
+#include "platform/db/FieldType.h"
 #include "tests/workbench_ui/UnionBranches.h"
 #include "tests/workbench_ui/WorkbookDump.h"
 #include "workbench/core/UnionAnalysisHandler.h"
@@ -154,6 +155,39 @@ class UnionAnalysisTest : public QObject {
     // The query window's connection still has its instance.
     QCOMPARE(window.SelectPackage("select count(*) from sales"), 0);
     QCOMPARE(Rows(window.PackageSet()), QStringList({"2"}));
+  }
+
+  // The first branch (SQLite) has no rows, or only a null sum, and types the
+  // computed column as text; the PostgreSQL branch's amounts, listed twice, still
+  // add up, and the summary's column takes their number type.
+  void firstBranchWithoutRowsOrWithNulls() {
+    const struct {
+      const char* what;
+      const char* sql;
+      QStringList summary;
+    } cases[] = {
+        {"no rows",
+         "select city, sum(amount) as amount from sales where amount < 10 group by city",
+         {"北京|10"}},
+        {"only a null",
+         "select 'all' as city, sum(amount) as amount from sales where amount < 10",
+         {"all|10"}},
+    };
+    for (const auto& c : cases) {
+      const auto owned = test::UnionBranches::SalesReport("city");
+      TUnionAnalysisHandler handler;
+      QSignalSpy summaries(&handler, &TUnionAnalysisHandler::SummaryReady);
+      handler.Start("销售汇总", c.sql, *owned,
+                    {branches_->Sqlite(), branches_->Postgres(), branches_->Postgres()});
+      QVERIFY2(summaries.wait(30000), c.what);
+      QCOMPARE(handler.Server(0).CurrentState(), State::Done);
+      QVERIFY2(handler.HasSummary(), c.what);
+      const ResultTable summary = handler.Summary();
+      QCOMPARE(Rows(summary), c.summary);
+      QVERIFY2(summary.Column(1).type != kFtString, c.what);
+      QVERIFY(handler.SummaryChart().drawn);
+      QCOMPARE(handler.SummaryChart().points.value(0).value, 10.0);
+    }
   }
 
   void reportsWhatStaysOutOfTheSummary() {

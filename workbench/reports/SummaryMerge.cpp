@@ -1,7 +1,8 @@
 #include "workbench/reports/SummaryMerge.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/DecimalText.h"
 #include "common/StringUtil.h"
@@ -11,13 +12,14 @@ namespace scr {
 
 namespace {
 
-bool IsExactType(int type) {
+bool IsNumberType(int type) {
   switch (type) {
     case kFtSmallint:
     case kFtInteger:
     case kFtWord:
     case kFtAutoInc:
     case kFtLargeint:
+    case kFtFloat:
     case kFtCurrency:
     case kFtBCD:
     case kFtFMTBcd:
@@ -27,10 +29,28 @@ bool IsExactType(int type) {
   }
 }
 
-std::string FloatText(double value) {
+std::optional<double> FloatOf(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool ReadsAsNumber(std::string_view text) {
+  return IsDecimalText(text) || FloatOf(text).has_value();
+}
+
+// The sum of two texts that read as numbers: exact on decimals, else in double
+// precision. Nothing when either is not a number.
+std::optional<std::string> AddNumberTexts(std::string_view a, std::string_view b) {
+  if (auto exact = AddDecimalTexts(a, b)) return exact;
+  const auto x = FloatOf(a);
+  const auto y = FloatOf(b);
+  if (!x || !y) return std::nullopt;
   char buffer[40];
-  std::snprintf(buffer, sizeof(buffer), "%.15g", value);
-  return buffer;
+  std::snprintf(buffer, sizeof(buffer), "%.15g", *x + *y);
+  return std::string(buffer);
 }
 
 }  // namespace
@@ -39,11 +59,8 @@ TSummaryMerge::TSummaryMerge(std::string keySetField) : keySetField_(std::move(k
 
 bool TSummaryMerge::TakeColumns(const ResultTable& result) {
   columns_ = result.Columns();
-  kinds_.clear();
-  for (const auto& column : columns_)
-    kinds_.push_back(IsExactType(column.type)  ? Kind::kExact
-                     : column.type == kFtFloat ? Kind::kFloat
-                                               : Kind::kKept);
+  isKey_.assign(columns_.size(), false);
+  numberColumn_.assign(columns_.size(), ResultColumn{});
   for (const std::string& piece : Split(keySetField_, ",")) {
     std::string name = Trim(piece);
     if (name.empty()) continue;
@@ -53,7 +70,7 @@ bool TSummaryMerge::TakeColumns(const ResultTable& result) {
       return false;
     }
     keyColumns_.push_back(*column);
-    kinds_[*column] = Kind::kKept;  // keys are compared, never added up
+    isKey_[*column] = true;  // keys are compared, never added up
   }
   return true;
 }
@@ -78,16 +95,10 @@ std::string TSummaryMerge::KeyOf(const ResultTable& result, size_t row) const {
 
 void TSummaryMerge::AddInto(Row& into, const ResultTable& result, size_t row) const {
   for (size_t c = 0; c < columns_.size(); ++c) {
-    if (kinds_[c] == Kind::kKept || result.IsNull(row, c)) continue;  // a null adds 0
-    std::string_view text = result.Text(row, c);
+    if (isKey_[c] || result.IsNull(row, c)) continue;  // a null adds 0
+    // A value that is not a number, or a kept text it would go onto, stays as it is.
     auto& cell = into[c];
-    if (kinds_[c] == Kind::kExact) {
-      auto sum = AddDecimalTexts(cell.value_or("0"), text);
-      if (sum) cell = *sum;
-    } else {
-      double base = cell ? std::strtod(cell->c_str(), nullptr) : 0.0;
-      cell = FloatText(base + std::strtod(std::string(text).c_str(), nullptr));
-    }
+    if (auto sum = AddNumberTexts(cell.value_or("0"), result.Text(row, c))) cell = std::move(*sum);
   }
 }
 
@@ -98,6 +109,9 @@ bool TSummaryMerge::Merge(const ResultTable& result) {
   } else if (!SameColumns(result)) {
     return false;
   }
+  for (size_t c = 0; c < columns_.size(); ++c)
+    if (!numberColumn_[c].type && IsNumberType(result.Column(c).type))
+      numberColumn_[c] = result.Column(c);
   for (size_t r = 0; r < result.RowCount(); ++r) {
     if (!keyColumns_.empty()) {
       auto [found, added] = rowOfKey_.try_emplace(KeyOf(result, r), rows_.size());
@@ -114,9 +128,22 @@ bool TSummaryMerge::Merge(const ResultTable& result) {
   return true;
 }
 
+bool TSummaryMerge::AllNumbers(size_t column) const {
+  for (const auto& row : rows_)
+    if (row[column] && !ReadsAsNumber(*row[column])) return false;
+  return true;
+}
+
 ResultTable TSummaryMerge::Table() const {
   ResultTable table;
-  for (const auto& column : columns_) table.AddColumn(column);
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    ResultColumn column = columns_[c];
+    if (!isKey_[c] && !IsNumberType(column.type) && numberColumn_[c].type && AllNumbers(c)) {
+      column.type = numberColumn_[c].type;
+      column.size = numberColumn_[c].size;
+    }
+    table.AddColumn(std::move(column));
+  }
   for (const auto& row : rows_) {
     table.BeginRow();
     for (size_t c = 0; c < row.size(); ++c)
