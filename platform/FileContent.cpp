@@ -38,17 +38,24 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<std::string> ReadFileContent(const std::filesystem::path& file, std::string* reason) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    Fail(reason, EISDIR);
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     Fail(reason, errno != 0 ? errno : ENOENT);
     return std::nullopt;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Fail(reason, EIO);
-    return std::nullopt;
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.bad()) return bytes;
+  } catch (const std::ios_base::failure&) {
+    // The stream buffer reports a failed read by throwing.
   }
-  return bytes;
+  Fail(reason, errno != 0 ? errno : EIO);
+  return std::nullopt;
 }
 
 bool ReplaceFileContent(const std::filesystem::path& file, std::string_view bytes,

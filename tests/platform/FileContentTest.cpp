@@ -82,6 +82,11 @@ TEST(FileContent, FailuresGiveTheReason) {
   reason.clear();
   EXPECT_FALSE(ReadFileContent(dir / "missing.xml", &reason));
   EXPECT_FALSE(reason.empty());
+  // A folder where a file is expected fails the read; it throws nothing.
+  reason.clear();
+  std::filesystem::create_directory(dir / "folder.xml");
+  EXPECT_FALSE(ReadFileContent(dir / "folder.xml", &reason));
+  EXPECT_FALSE(reason.empty());
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ TEST(ConditionValuesTest, InitialAndClearedValuePerKind) {
       {"2", "2009-01-01", "2009-01-01", "2026-03-04"},
       {"2", "2009/2/1", "2009/2/1", "2026-03-04"},
       {"2", "not a date", "2026-03-04", "2026-03-04"},
-      {"3", "Y", "Y", "N"},
-      {"3", "yes", "N", "N"},
+      // Clearing writes "否", not the box's own "no" value.
+      {"3", "Y", "Y", "否"},
+      {"3", "yes", "N", "否"},
       {"4", "浙江", "浙江", ""},
       {"5", "A01", "A01", ""},
       {"7", "a\r\nb", "a\r\nb", ""},

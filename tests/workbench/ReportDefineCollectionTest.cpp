@@ -70,6 +70,22 @@ TEST_F(ReportFolder, SavingWritesTheSameBytesAndKeepsWhatDidNotLoad) {
   EXPECT_EQ(Bytes("rptcategorys.conf"), names);
 }
 
+// A listed file that is there but cannot be read (here a folder of that name)
+// keeps its line in rpt.ini and is reported with the reason.
+TEST_F(ReportFolder, UnreadableListedFileKeepsItsName) {
+  fs::remove(dir / "cmd.xml");
+  fs::create_directory(dir / "cmd.xml");
+  TReportDefineCollection c(dir.Path());
+  c.LoadReports();
+  EXPECT_EQ(Ids(c), (std::vector<std::string>{"salesum", "订单明细"}));
+  EXPECT_TRUE(c.LoadMessage().starts_with("出现错误: cmd.xml (")) << c.LoadMessage();
+  EXPECT_NE(c.LoadMessage().find("badnum.xml"), std::string::npos) << c.LoadMessage();
+  ASSERT_TRUE(c.SaveReports());
+  EXPECT_EQ(Bytes("rpt.ini"), "#define all rpts....\r\nsalesum.xml\r\n" + Gb("订单明细.xml") +
+                                  "\r\nmissing.xml\r\nbadnum.xml\r\ncmd.xml\r\n");
+  EXPECT_TRUE(fs::is_directory(dir / "cmd.xml"));
+}
+
 TEST_F(ReportFolder, FileNamedInGb18030BytesIsFound) {
   fs::rename(dir / "订单明细.xml", dir / Gb("订单明细.xml"));
   TReportDefineCollection c(dir.Path());

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -18,9 +19,11 @@
 #include "tests/workbench_ui/RecordingDesktopFace.h"
 #include "tests/workbench_ui/Screenshot.h"
 #include "workbench/reports/ReportDefineCollection.h"
+#include "workbench/reports/ReportSumInfo.h"
 #include "workbench/ui/FrmEditReport.h"
 #include "workbench/ui/FrmReport.h"
 #include "workbench/ui/ReportDesigner.h"
+#include "workbench/ui/ReportSumDialog.h"
 
 using namespace scr;
 namespace fs = std::filesystem;
@@ -281,6 +284,60 @@ class ReportDesignerTest : public QObject {
 
     QVERIFY(reports_->FindReport("r2") != nullptr);
     QVERIFY(fs::exists(Scripts() / "r2.xml"));
+  }
+
+  // A file that cannot be read opens no editor: the reason is shown.
+  void importOfAnUnreadableFileSaysWhy() {
+    auto report = std::make_shared<TReportDefine>();
+    report->reportname = "r1";
+    report->SetReportId("r1");
+    reports_->AddReport(report);
+    QVERIFY(reports_->SaveReports());
+    const QString folder = dir_.filePath("folder.xml");
+    fs::create_directories(folder.toStdString());
+    bool edited = false;
+    WithList([&](TfrmReport* list) {
+      list->SelectReport(report.get());
+      face_.openPicks = {folder};
+      // An editor opened by mistake is closed at once.
+      QTimer::singleShot(0, list, [&edited, list] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == list) return;
+        edited = true;
+        qobject_cast<QDialog*>(modal)->reject();
+      });
+      Press(list, QStringLiteral("导入"));
+    });
+    QVERIFY(!edited);
+    QCOMPARE(face_.messages.size(), 1);
+    QVERIFY2(face_.messages[0].startsWith(QStringLiteral("出现错误: ")),
+             qPrintable(face_.messages[0]));
+    QCOMPARE(reports_->Count(), 1);
+  }
+
+  // The empty kind is a kind: a summary that only marks a chart's label column.
+  void summaryDialogTakesTheEmptyKind() {
+    const struct {
+      int kind;
+      bool accepted;
+    } cases[] = {{-1, false}, {0, true}, {2, true}};
+    for (const auto& c : cases) {
+      QStringList refused;
+      TReportSumDialog dialog([&](const QString& text) { refused << text; });
+      dialog.ResetForNew();
+      Child<QLineEdit>(&dialog, "edtField")->setText("city");
+      Child<QComboBox>(&dialog, "cmbSumKind")->setCurrentIndex(c.kind);
+      Child<QComboBox>(&dialog, "cmbChartRole")->setCurrentIndex(kChartX);
+      dialog.show();
+      Press(&dialog, QStringLiteral("确定(&O)"));
+      QCOMPARE(dialog.result() == QDialog::Accepted, c.accepted);
+      QCOMPARE(refused, c.accepted ? QStringList() : QStringList{"请选择具体的汇总类别!"});
+      if (!c.accepted) continue;
+      TReportSumInfo summary;
+      dialog.TakeOver(summary);
+      QCOMPARE(summary.sumtype, c.kind);
+      QCOMPARE(summary.chartpos, kChartX);
+    }
   }
 
   void groups() {

@@ -58,7 +58,7 @@ QString TConditionValues::Cleared(const TReportDetail& c, QDate today) {
     case kKindDate:
       return DateText(today);
     case kKindCheck:
-      return Q(c.novalue);
+      return QStringLiteral("否");  // whatever the box's own "no" value is
     default:
       return {};
   }

@@ -68,6 +68,7 @@ void TReportDefineCollection::LoadReports() {
   reports_.clear();
   unloaded_.clear();
   std::vector<std::string> leftOut;
+  std::vector<std::string> unreadable;
   for (const auto& raw : ReadLines(directory_ / kListFile)) {
     const std::string line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
@@ -78,16 +79,21 @@ void TReportDefineCollection::LoadReports() {
     }
     auto report = std::make_shared<TReportDefine>();
     std::string error;
-    if (report->ReadFile(file, &error) == ReportReadStatus::kBadNumber) {
+    const ReportReadStatus status = report->ReadFile(file, &error);
+    if (status == ReportReadStatus::kBadNumber || status == ReportReadStatus::kUnreadable) {
+      // Kept listed, under its own name, and the file left alone.
       unloaded_.push_back(line);
-      leftOut.push_back(file.filename().string() + " (" + error + ")");
+      (status == ReportReadStatus::kBadNumber ? leftOut : unreadable)
+          .push_back(file.filename().string() + " (" + error + ")");
       continue;
     }
     reports_.push_back(std::move(report));
   }
-  loadMessage_.clear();
+  std::vector<std::string> messages;
+  for (const std::string& file : unreadable) messages.push_back("出现错误: " + file);
   if (!leftOut.empty())
-    loadMessage_ = "以下报表文件中有无效的数值，未能装入:\n" + Join(leftOut, "\n");
+    messages.push_back("以下报表文件中有无效的数值，未能装入:\n" + Join(leftOut, "\n"));
+  loadMessage_ = Join(messages, "\n");
 }
 
 void TReportDefineCollection::LoadGroups() {

@@ -42,9 +42,10 @@ class TReportDefineCollection {
   std::vector<std::string> GroupNames;  // the lines of rptcategorys.conf
 
   // Reads every report listed in rpt.ini whose file exists, appending it also
-  // when its file ends early. A file holding a bad number is left out, and
-  // LoadMessage() names it; the reports listed after it still load. Names that
-  // were not loaded stay listed when rpt.ini is written again.
+  // when its file ends early. A file holding a bad number, or one that exists but
+  // cannot be read, is left out and LoadMessage() names it with the reason; the
+  // reports listed after it still load. Names that were not loaded stay listed
+  // when rpt.ini is written again, and their files are left alone.
   void LoadReports();
   // Empty, or one message naming every report file that was left out.
   const std::string& LoadMessage() const { return loadMessage_; }

@@ -10,6 +10,9 @@ namespace {
 constexpr std::string_view kVarParam = "@varparam@";
 constexpr std::string_view kUserId = "$userid$";
 constexpr size_t kPositionalLength = 10;
+// Only the conditions 0 to 5 fill positional tokens; stored reports rely on a
+// seventh token staying as written.
+constexpr size_t kPositionalConditions = 6;
 
 bool IsPlaceholderChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -100,8 +103,10 @@ void ScriptComposer::AddConditions(const TReportDefine& report) {
 
 void ScriptComposer::AddPositional(const TReportDefine& report) {
   positional_.clear();
-  for (const TReportDetail& condition : report.conditions)
+  for (const TReportDetail& condition : report.conditions) {
+    if (positional_.size() == kPositionalConditions) break;
     positional_.push_back(condition.currentValue);
+  }
 }
 
 std::string ScriptComposer::ComposeScript(const TReportDefine& report,

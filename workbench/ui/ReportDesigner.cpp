@@ -70,7 +70,8 @@ void TReportDesigner::AddNew(const TReportDefine& edited) {
   report->SetFileName(reports_.ReportPath(report->reportname));
   reports_.AddReport(report);
   std::string error;
-  Report(reports_.SaveReports(&error), error);
+  const bool saved = reports_.SaveReports(&error);
+  Report(saved, "出现错误: " + error);
   list_->ShowAll();
   list_->SelectReport(report.get());
 }
@@ -86,9 +87,15 @@ void TReportDesigner::ImportReport() {
       QString::fromStdString(TWorkbenchFolders::Instance().Folder("tasks").string());
   const QString path = face_.PickOpenFile(QStringLiteral("导入"), tasks, kFilter);
   if (path.isEmpty()) return;
-  // A file that is not a report still opens the editor with whatever was read.
+  // A file that is not a report still opens the editor with whatever was read; one
+  // that cannot be read, or holds a bad number, says why.
   TReportDefine imported;
-  imported.LoadFromFile(path.toStdString());
+  std::string error;
+  const ReportReadStatus status = imported.ReadFile(path.toStdString(), &error);
+  if (status == ReportReadStatus::kUnreadable || status == ReportReadStatus::kBadNumber) {
+    face_.ShowMessage(QStringLiteral("出现错误: ") + Q(error), TMessageKind::Error);
+    return;
+  }
   TReportDefine edited;
   if (Edit(imported, true, nullptr, &edited)) AddNew(edited);
 }

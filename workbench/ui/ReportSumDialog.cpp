@@ -76,8 +76,8 @@ void TReportSumDialog::BtnOkClick() {
     refuse_(QStringLiteral("字段不能为空!"));
     return;
   }
-  // The empty entry is no kind either.
-  if (cmbKind_->currentIndex() <= 0) {
+  // The empty entry is a kind (a summary that only marks a chart's label column).
+  if (cmbKind_->currentIndex() < 0) {
     refuse_(QStringLiteral("请选择具体的汇总类别!"));
     return;
   }
