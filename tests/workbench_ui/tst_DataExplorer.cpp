@@ -261,6 +261,22 @@ class DataExplorerTest : public QObject {
       test::Screenshot(form, "analysis-explorer");
     }
     form->close();
+
+    // After a 执行命令 result, 数据+图表 writes the window's packaged result (the
+    // report's rows, in their own order), not the row the grid shows.
+    w->editor->setPlainText("select 1 as one");
+    QSignalSpy commanded(&window_->Handler(), &TStudioHandler::CommandFinished);
+    window_->Handler().Execute(TQueryCommand::Execute);
+    QVERIFY(commanded.wait(30000));
+    QCOMPARE(w->grid->Model()->rowCount(), 1);
+    const QString package = QString::fromStdString((stage_.Home() / "package.xlsx").string());
+    desktop_.savePicks = {package};
+    window_->n_exportChart->trigger();
+    QVERIFY(written.wait(30000));
+    const QJsonObject packaged = test::DumpWorkbook(package)["sheets"][0]["cells"].toObject();
+    QCOMPARE(packaged["A5"].toObject()["value"].toString(), QString("客户"));
+    QCOMPARE(packaged["A6"].toObject()["value"].toString(), QString("北京分公司"));
+    QCOMPARE(packaged["A9"].toObject()["value"].toString(), QString("O'Neil 商行"));
   }
 };
 

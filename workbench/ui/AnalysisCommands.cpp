@@ -71,16 +71,26 @@ void TAnalysisCommands::DrillDown(const Face& face, int gridRow, bool modal) {
 void TAnalysisCommands::ExportDataAndChart() {
   TQueryWindow* w = window_.ActiveWindow();
   if (w == nullptr || window_.InstanceText().trimmed().isEmpty() || workbook_->IsRunning()) return;
-  const std::shared_ptr<const ResultTable> table = w->grid->Model()->Table();
+  // The window's packaged result, whatever the grid shows now (a 执行命令 result,
+  // for instance); nothing when the window has none.
+  const std::shared_ptr<const ResultTable> table = w->Face()->packageSet;
   if (table == nullptr) return;
-  std::vector<size_t> rows(static_cast<size_t>(w->grid->Model()->rowCount()));
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = w->grid->Model()->TableRow(int(i));
+  const TResultGridModel& model = *w->grid->Model();
+  std::vector<size_t> rows;
+  if (model.Table() == table) {
+    rows.resize(static_cast<size_t>(model.rowCount()));  // in the grid's order
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = model.TableRow(int(i));
+  } else {
+    rows.resize(table->RowCount());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  }
   auto source =
       std::make_shared<TTableExportSource>(table, std::vector<TExportColumn>{}, std::move(rows));
 
   // A report's result is laid out after that report; any other result gets the
   // tab's caption as its title and no condition line or summary row.
-  const TShownReport* shown = w->Face()->ShownReport();
+  const TShownReport& run = w->Face()->shownReport;
+  const TShownReport* shown = run.report && run.table == table ? &run : nullptr;
   static const TReportDefine kNoReport;
   const TReportDefine& report = shown ? *shown->report : kNoReport;
   const int tab = window_.PageCommand->indexOf(w);
