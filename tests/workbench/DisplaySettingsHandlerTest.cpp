@@ -6,6 +6,7 @@
 
 #include "tests/platform/TempDir.h"
 #include "workbench/core/DesktopFace.h"
+#include "workbench/core/GridLook.h"
 
 namespace scr {
 namespace {
@@ -48,6 +49,7 @@ class DisplaySettingsHandlerTest : public ::testing::Test {
   TReportDefine working;
   TTabDisplaySettings tab{stored, working, {}};
   const std::vector<TShownColumn> shown = {{"a", 111}, {"b", 222}};
+  const TShownGrid grid{shown, false, 1};
 
   void StoreSettings() {
     tab.stored = std::make_shared<TReportDefine>();
@@ -62,7 +64,7 @@ class DisplaySettingsHandlerTest : public ::testing::Test {
 
 TEST_F(DisplaySettingsHandlerTest, NothingWithoutAResult) {
   bool opened = false;
-  EXPECT_EQ(handler.EditProperties(tab, false, shown,
+  EXPECT_EQ(handler.EditProperties(tab, false, grid,
                                    [&](const TReportDefine&, TReportDefine&) {
                                      opened = true;
                                      return true;
@@ -80,30 +82,54 @@ TEST_F(DisplaySettingsHandlerTest, PropertiesOpenOnTheWorkingCopyWithCurrentWidt
     EXPECT_EQ(&takeInto, &tab.working);
     return true;
   };
-  EXPECT_EQ(handler.EditProperties(tab, true, shown, edit), TApplyScope::Everything);
+  EXPECT_EQ(handler.EditProperties(tab, true, grid, edit), TApplyScope::Everything);
   EXPECT_EQ(openedOn, &tab.working);
   EXPECT_EQ(tab.working.conditions.Count(), 0);
   EXPECT_EQ(tab.working.FindFieldSet("a")->dispwidth, 111);  // the shown column's width
   EXPECT_EQ(tab.working.FindFieldSet("a")->sumtype, 2);
   EXPECT_EQ(tab.working.FindFieldSet("gone")->dispwidth, 70);
+  EXPECT_EQ(tab.working.FindFieldSet("b")->dispwidth, 222);  // the grid's column, described
   EXPECT_EQ(tab.working.gridfontname, "宋体");
   EXPECT_EQ(tab.working.fixcols, 1);
   EXPECT_EQ(tab.stored->FindFieldSet("a")->dispwidth, 50);  // stored settings untouched
 
-  EXPECT_EQ(handler.EditProperties(tab, true, shown,
+  EXPECT_EQ(handler.EditProperties(tab, true, grid,
                                    [](const TReportDefine&, TReportDefine&) { return false; }),
             TApplyScope::ExtendedDownward);
 }
 
-TEST_F(DisplaySettingsHandlerTest, PropertiesWithoutStoredSettingsOpenOnNewEmptyOnes) {
+// Without stored settings new empty ones are made, and the dialog opens on the grid
+// as it is: 确定 without an edit changes nothing (no column shrinks to the dialog's
+// default width, the record numbers stay, nothing turns black).
+TEST_F(DisplaySettingsHandlerTest, ConfirmingWithoutAnEditChangesNothing) {
+  const TShownGrid shownGrid{
+      {{"a", 120, true, "金额", 2, ""}, {"b", 0, false, "b", 0, ""}}, true, 1};
   const TReportDefine* openedOn = nullptr;
-  handler.EditProperties(tab, true, shown, [&](const TReportDefine& openOn, TReportDefine&) {
+  handler.EditProperties(tab, true, shownGrid, [&](const TReportDefine& openOn, TReportDefine&) {
     openedOn = &openOn;
     return true;
   });
   ASSERT_TRUE(tab.stored);
-  EXPECT_EQ(openedOn, tab.stored.get());
   EXPECT_EQ(tab.stored->fieldSets.Count(), 0);
+  EXPECT_EQ(openedOn, &tab.working);
+
+  ResultTable table;
+  table.AddColumn({"a", 0, 0});
+  table.AddColumn({"b", 0, 0});
+  const TGridLook look = ResolveGridLook(tab.working, table, TLookScope::Everything);
+  ASSERT_EQ(look.columns.size(), 2u);
+  EXPECT_EQ(look.columns[0].width, 120);
+  EXPECT_TRUE(look.columns[0].visible);
+  EXPECT_EQ(look.columns[0].title, QStringLiteral("金额"));
+  EXPECT_EQ(look.columns[0].footerKind, 2);
+  EXPECT_FALSE(look.columns[1].visible);
+  EXPECT_TRUE(look.showRecordNumbers);
+  EXPECT_EQ(look.frozenColumns, 1);
+  EXPECT_TRUE(look.titleFont.family.isEmpty());
+  EXPECT_EQ(look.titleFont.points, 0);
+  ASSERT_TRUE(look.background.has_value());
+  EXPECT_EQ(look.background->role, TLookColour::Role::Window);
+  EXPECT_EQ(look.dataFont.colour->role, TLookColour::Role::WindowText);
 }
 
 TEST_F(DisplaySettingsHandlerTest, SaveCopiesTheWorkingCopyAfterConsent) {

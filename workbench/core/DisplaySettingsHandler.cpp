@@ -8,29 +8,64 @@ namespace scr {
 
 namespace {
 
+// System colours as stored: the window, its text and the button face.
+constexpr int32_t kWindowColour = static_cast<int32_t>(0xFF000005);
+constexpr int32_t kWindowTextColour = static_cast<int32_t>(0xFF000008);
+constexpr int32_t kButtonFaceColour = static_cast<int32_t>(0xFF00000F);
+
 void TakeWidths(TReportDefine& settings, const std::vector<TShownColumn>& shown) {
   for (const auto& column : shown)
-    if (TReportFieldSet* field = settings.FindFieldSet(column.name))
+    if (TReportFieldSet* field = settings.FindFieldSet(column.name); field && column.visible)
       field->dispwidth = column.width;
+}
+
+// No grid attribute was ever set: zero sizes, no font names, black everywhere.
+bool FreshAttributes(const TReportDefine& s) {
+  return s.titleheight == 0 && s.gridheight == 0 && s.titlefontsize == 0 && s.gridfontsize == 0 &&
+         s.titlefontname.empty() && s.gridfontname.empty() && s.titlefontcolor == 0 &&
+         s.gridfontcolor == 0 && s.gridcolor == 0 && s.footcolor == 0;
+}
+
+// The settings describe the grid as it is: every column it has (width, visibility,
+// title, footer), its record numbers and frozen columns; a fresh record gets the
+// system's colours in place of black, and sorting by a title click as the grid does.
+void DescribeGrid(TReportDefine& settings, const TShownGrid& grid) {
+  for (const TShownColumn& column : grid.columns) {
+    TReportFieldSet* field = settings.FindFieldSet(column.name);
+    if (field == nullptr) {
+      field = &settings.fieldSets.Add();
+      field->fieldname = column.name;
+      field->sumtype = column.footerKind;
+      field->tiptext = column.tip;
+    }
+    if (column.visible) field->dispwidth = column.width;
+    field->visible = column.visible;
+    field->caption = column.title.empty() ? column.name : column.title;
+  }
+  settings.showrecno = grid.recordNumbers;
+  settings.fixcols = grid.frozenColumns;
+  if (FreshAttributes(settings)) {
+    settings.gridcolor = kWindowColour;
+    settings.titlefontcolor = settings.gridfontcolor = kWindowTextColour;
+    settings.footcolor = kButtonFaceColour;
+    settings.autosort = true;
+  }
 }
 
 }  // namespace
 
 TApplyScope TDisplaySettingsHandler::EditProperties(TTabDisplaySettings& tab, bool hasResult,
-                                                    const std::vector<TShownColumn>& shown,
-                                                    const EditFn& edit) {
+                                                    const TShownGrid& grid, const EditFn& edit) {
   if (!hasResult) return TApplyScope::Nothing;
   tab.working.Clear();
-  const TReportDefine* openOn = &tab.working;
   if (tab.stored) {
     for (const TReportFieldSet& field : tab.stored->fieldSets) tab.working.fieldSets.Add(field);
     CopyGridAttributes(*tab.stored, tab.working);
-    TakeWidths(tab.working, shown);
   } else {
     tab.stored = std::make_shared<TReportDefine>();
-    openOn = tab.stored.get();
   }
-  return edit(*openOn, tab.working) ? TApplyScope::Everything : TApplyScope::ExtendedDownward;
+  DescribeGrid(tab.working, grid);
+  return edit(tab.working, tab.working) ? TApplyScope::Everything : TApplyScope::ExtendedDownward;
 }
 
 bool TDisplaySettingsHandler::SaveCurrent(TTabDisplaySettings& tab,

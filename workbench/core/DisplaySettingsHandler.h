@@ -6,7 +6,8 @@
 //   保存当前表格属性   copies the working copy into the stored settings and writes them
 //   删除当前表格属性   removes every field setting of the stored settings and writes them
 // Field settings of the columns the grid shows take the columns' current widths
-// first, so what the user sees is what is kept.
+// first, so what the user sees is what is kept; and 表格属性... opens on the grid
+// as it is, so 确定 without an edit changes nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,9 +18,22 @@ class TDesktopFace;
 
 namespace scr {
 
+// One column of a result grid as it is shown now.
 struct TShownColumn {
   std::string name;
   int width = 0;
+  bool visible = true;
+  std::string title;  // empty: the name
+  int footerKind = 0;
+  std::string tip;
+};
+
+// A result grid as it is shown now: every column in the table's order, and the
+// grid's own options.
+struct TShownGrid {
+  std::vector<TShownColumn> columns;
+  bool recordNumbers = false;
+  int frozenColumns = 0;
 };
 
 enum class TApplyScope { Nothing, Everything, ExtendedDownward };
@@ -32,9 +46,10 @@ class TDisplaySettingsHandler {
 
   explicit TDisplaySettingsHandler(TDesktopFace& face) : face_(face) {}
 
-  TApplyScope EditProperties(TTabDisplaySettings& tab, bool hasResult,
-                             const std::vector<TShownColumn>& shown, const EditFn& edit);
-  // True when the stored settings were written.
+  TApplyScope EditProperties(TTabDisplaySettings& tab, bool hasResult, const TShownGrid& grid,
+                             const EditFn& edit);
+  // True when the stored settings were written. shown: the grid's columns (hidden
+  // ones keep their stored widths).
   bool SaveCurrent(TTabDisplaySettings& tab, const std::vector<TShownColumn>& shown);
   bool DeleteStored(TTabDisplaySettings& tab);
 

@@ -51,6 +51,7 @@ class TResultGridModel : public QAbstractTableModel {
   const std::vector<TColumnSummary>& Summaries() const { return summaries_; }
   // Row numbers in the row indicator.
   void SetShowRowNumbers(bool show);
+  bool ShowsRowNumbers() const { return rowNumbers_; }
 
  signals:
   void SortFinished();

@@ -90,14 +90,21 @@ void TQueryTabCommands::ExportSelection() {
 
 // ---- display settings ----
 
-std::vector<scr::TShownColumn> TQueryTabCommands::ShownColumns(const TQueryWindow& window) {
-  std::vector<scr::TShownColumn> shown;
-  const auto& table = window.grid->Model()->Table();
+scr::TShownGrid TQueryTabCommands::ShownGrid(const TQueryWindow& window) {
+  scr::TShownGrid shown;
+  const TResultGrid& grid = *window.grid;
+  const auto& table = grid.Model()->Table();
   if (!table) return shown;
-  const QTableView* view = window.grid->View();
-  for (size_t c = 0; c < table->ColumnCount(); ++c)
-    if (!view->isColumnHidden(static_cast<int>(c)))
-      shown.push_back({table->Column(c).name, view->columnWidth(static_cast<int>(c))});
+  const QTableView* view = grid.View();
+  for (size_t c = 0; c < table->ColumnCount(); ++c) {
+    const int column = static_cast<int>(c);
+    shown.columns.push_back(
+        {table->Column(c).name, view->columnWidth(column), !view->isColumnHidden(column),
+         grid.Model()->headerData(column, Qt::Horizontal).toString().toStdString(),
+         grid.FooterKind(column), grid.Tip(column).toStdString()});
+  }
+  shown.recordNumbers = grid.Model()->ShowsRowNumbers();
+  shown.frozenColumns = grid.FrozenColumns();
   return shown;
 }
 
@@ -120,7 +127,7 @@ void TQueryTabCommands::EditFieldSettings() {
     for (const auto& column : table->Columns()) columns.push_back(column.name);
   scr::TTabDisplaySettings tab = TabSettings(*w->Face());
   const scr::TApplyScope scope =
-      tools_->EditFieldSettings(tab, table != nullptr, columns, ShownColumns(*w));
+      tools_->EditFieldSettings(tab, table != nullptr, columns, ShownGrid(*w));
   if (scope == scr::TApplyScope::Nothing || !table) return;
   w->grid->ApplyLook(ResolveGridLook(tab.working, *table, TLookScope::Everything),
                      scope == scr::TApplyScope::ExtendedDownward);
@@ -130,7 +137,7 @@ void TQueryTabCommands::SaveFieldSettings() {
   TQueryWindow* w = ReadyWindow();
   if (!w) return;
   scr::TTabDisplaySettings tab = TabSettings(*w->Face());
-  tools_->SaveFieldSettings(tab, ShownColumns(*w));
+  tools_->SaveFieldSettings(tab, ShownGrid(*w).columns);
 }
 
 void TQueryTabCommands::DeleteFieldSettings() {

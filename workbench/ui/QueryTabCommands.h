@@ -47,7 +47,8 @@ class TQueryTabCommands : public QObject {
   // The active tab, when an instance is chosen; else null.
   TQueryWindow* ReadyWindow() const;
   std::shared_ptr<const scr::TExportSource> Source(bool selectedOnly) const;
-  static std::vector<scr::TShownColumn> ShownColumns(const TQueryWindow& window);
+  // The grid as it is shown now: every column and the grid's options.
+  static scr::TShownGrid ShownGrid(const TQueryWindow& window);
   scr::TTabDisplaySettings TabSettings(TExecuteFace& face);
 
   TQueryTabView& view_;

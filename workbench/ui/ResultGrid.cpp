@@ -226,6 +226,12 @@ void TResultGrid::ApplyLook(const TGridLook& look, bool fromExtendedOptions) {
   UpdateFrozen();
 }
 
+int TResultGrid::FooterKind(int column) const {
+  return column >= 0 && static_cast<size_t>(column) < footerKinds_.size()
+             ? footerKinds_[static_cast<size_t>(column)]
+             : 0;
+}
+
 void TResultGrid::Reset() {
   model_->SortBy({});
   model_->SetShowRowNumbers(false);

@@ -42,6 +42,11 @@ class TResultGrid : public QWidget {
   // A fresh grid in place of this one: no table, no sort keys, and the look of a
   // grid that was never set up (fonts, colours, heights, frozen columns).
   void Reset();
+  // What the grid shows now: a column's footer kind and fixed footer text, and the
+  // frozen columns.
+  int FooterKind(int column) const;
+  QString Tip(int column) const { return tips_.value(column); }
+  int FrozenColumns() const { return frozenColumns_; }
   // Sorting by a title click; with Ctrl the column becomes a further key.
   void SortByColumn(int column, bool addKey);
 

@@ -53,10 +53,10 @@ void TStudioTools::ExportSelection(bool ready, const TExportCommands::SourceFn& 
 
 TApplyScope TStudioTools::EditFieldSettings(TTabDisplaySettings& tab, bool hasResult,
                                             const std::vector<std::string>& columns,
-                                            const std::vector<TShownColumn>& shown) {
+                                            const TShownGrid& grid) {
   if (!fieldSetDialog_) fieldSetDialog_ = new TFieldSetDialog(window_);
   return displaySettings_.EditProperties(
-      tab, hasResult, shown, [this, &columns](const TReportDefine& openOn, TReportDefine& into) {
+      tab, hasResult, grid, [this, &columns](const TReportDefine& openOn, TReportDefine& into) {
         return fieldSetDialog_->Edit(columns, openOn, into);
       });
 }

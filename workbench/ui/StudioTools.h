@@ -45,8 +45,7 @@ class TStudioTools : public QObject {
 
   // 表格属性..., 保存当前表格属性, 删除当前表格属性. columns: the result's columns.
   TApplyScope EditFieldSettings(TTabDisplaySettings& tab, bool hasResult,
-                                const std::vector<std::string>& columns,
-                                const std::vector<TShownColumn>& shown);
+                                const std::vector<std::string>& columns, const TShownGrid& grid);
   bool SaveFieldSettings(TTabDisplaySettings& tab, const std::vector<TShownColumn>& shown);
   bool DeleteFieldSettings(TTabDisplaySettings& tab);
 
