@@ -36,6 +36,24 @@ TEST(RequestThread, RunsInOrderAndDropsAnOwnersWaitingRequests) {
   EXPECT_EQ(ran, std::vector<int>{2});
 }
 
+// A server that was disconnected has no thread left: a request for it is refused
+// at once, so its caller can answer instead of waiting for ever.
+TEST(RequestThread, RefusesRequestsOnceEnded) {
+  for (const bool stopped : {false, true}) {
+    scr::TdbProxySvBridge bridge;
+    TRequestThread thread(bridge);
+    bool ran = false;
+    EXPECT_TRUE(thread.Post(1, [] {}));
+    if (stopped)
+      thread.Stop();
+    else
+      thread.Finish();
+    EXPECT_FALSE(thread.Post(1, [&ran] { ran = true; }));
+    EXPECT_FALSE(thread.IsRunning(1));
+    EXPECT_FALSE(ran);
+  }
+}
+
 TEST(RequestThread, CancelAbortsTheOwnersRunningRequestAndDropsTheConnection) {
   scr::test::LoopbackPeer peer;
   peer.Serve([](scr::TcpSocket& socket) {

@@ -94,6 +94,7 @@ class StudioStage {
   }
   std::filesystem::path Home() const { return home_; }
   std::filesystem::path Root() const { return service_->Root(); }
+  uint16_t Port() const { return service_->Port(); }
   DbConnection& Direct() { return *direct_; }
   std::string LogText() const { return service_->LogText(); }
   const std::string& Error() const { return error_; }

@@ -333,12 +333,18 @@ class ConditionDialogTest : public QObject {
     query_->Fail("update b set y=2", "no table b");
     TReportConditionDialog* dialog = Open(report);
     QSignalSpy done(runner_.get(), &TReportFramework::AfterScriptDone);
+    QSignalSpy failed(runner_.get(), &TReportFramework::AfterScriptFailed);
     dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
     QVERIFY(done.wait(2000));
     QCOMPARE(done.first().first().toInt(), 2);
     QCOMPARE(query_->sent[query_->sent.size() - 2].sql, std::string("update a set x=1"));
     QCOMPARE(query_->sent.back().request, TReportRequest::kExecSql);
-    QCOMPARE(face_.messages, QStringList{QStringLiteral("后置任务执行错误: no table b")});
+    // Its results are ignored: no message box; the failure is reported with the
+    // statement and the service's reason.
+    QVERIFY(face_.messages.isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(), QString("update b set y=2"));
+    QCOMPARE(failed.first().at(1).toString(), QString("no table b"));
   }
 
   // The composer's cases with the values typed into the dialog's controls.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -14,13 +15,17 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "StageCases.h"
 #include "StudioStage.h"
+#include "client/XmlQuery.h"
 #include "tests/workbench_ui/DialogInput.h"
 #include "tests/workbench_ui/ModalDriver.h"
 #include "tests/workbench_ui/RecordingDesktopFace.h"
+#include "workbench/core/ReportQuery.h"
 #include "workbench/core/StudioConfig.h"
 #include "workbench/core/WorkbenchFolders.h"
 #include "workbench/reports/ReportDefine.h"
@@ -357,6 +362,135 @@ class ReportFlows : public QObject {
     dialog->CloseForm();
     QVERIFY(after.wait(30000));
     QCOMPARE(flow.Scalar("select 内容 from 日志"), QStringLiteral("维护完成"));
+  }
+
+  // Two command dialogs one after the other, each on a window of its own server,
+  // while the first one's run is still on its way: that run ends first, then its
+  // after-script goes out on its own connection; its end leaves the second
+  // dialog's 执行 alone, and a cancel reaches the run it belongs to. Once the
+  // second server is disconnected, its dialog's requests answer at once.
+  void twoCommandReportsInARow_data() { scr::test::StageBackends(); }
+  void twoCommandReportsInARow() {
+    QFETCH(bool, postgres);
+    Flow flow(postgres);
+    if (!flow.started && flow.stage.Skipped()) QSKIP(flow.stage.Error().c_str());
+    QVERIFY2(flow.started, flow.stage.Error().c_str());
+    test::StudioStage branch;
+    QVERIFY2(branch.Start(false), branch.Error().c_str());
+    QVERIFY(branch.Direct().Execute("create table 日志 (内容 varchar(40))"));
+    std::ofstream(flow.stage.ConfigFile().toStdString(), std::ios::binary | std::ios::app)
+        << "[svc2]\r\nserver_name=127.0.0.1\r\nserver_dbName=" << branch.Port()
+        << "\r\nserver_dbUser=alice\r\nserver_dbPwd=s3cret\r\ninstance=demo\r\n";
+    QVERIFY(flow.Open());
+    QSignalSpy connected(&flow.window->Handler(), &TStudioHandler::ConnectFinished);
+    flow.window->Handler().ConnectTo("svc2");
+    QVERIFY(connected.wait(30000) && connected.first().first().toBool());
+    QCOMPARE(flow.window->PageCommand->count(), 2);
+
+    TReportFramework& runner = flow.Menus().Framework();
+    const char* endless =
+        "select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c "
+        "where x < 1000000000) select x from c)";
+    auto first = Report("first", "第一",
+                        postgres ? "select pg_sleep(3)"
+                                 : "select count(*) from (with recursive c(x) as (select 1 union "
+                                   "all select x + 1 from c where x < 3000000) select x from c)");
+    first->afterscript = "insert into 日志 values ('第一')";
+    auto second = Report("second", "第二", endless);
+    second->afterscript = "insert into 日志 values ('第二')";
+    runner.Reports().AddReport(first);
+    runner.Reports().AddReport(second);
+
+    // What happened, in order, and whether the second dialog could execute then.
+    QStringList events;
+    QPointer<TReportConditionDialog> dialog2;
+    connect(&flow.Menus(), &TReportMenus::RunFinished, this, [&] {
+      events << (dialog2 && dialog2->ExecuteButton()->isEnabled() ? "end:enabled" : "end");
+    });
+    connect(&runner, &TReportFramework::AfterScriptDone, this, [&] { events << "after"; });
+
+    flow.window->PageCommand->setCurrentIndex(0);
+    const auto face1 = flow.Active()->Face();
+    flow.Menus().OpenCommandItem("first");
+    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(),
+                             30000);
+    QPointer<TReportConditionDialog> dialog1 = runner.ConditionDialog();
+    dialog1->ExecuteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(face1->server->Thread().IsRunning(face1->id), 30000);
+
+    flow.window->PageCommand->setCurrentIndex(1);
+    const auto face2 = flow.Active()->Face();
+    QVERIFY(face2->server != face1->server);
+    flow.Menus().OpenCommandItem("second");
+    dialog2 = runner.ConditionDialog();
+    QVERIFY(dialog2 != nullptr && dialog2 != dialog1);
+    QVERIFY(dialog1.isNull() || !dialog1->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog2->ExecuteButton()->isEnabled(), 30000);
+    dialog2->ExecuteButton()->click();
+    QVERIFY(!dialog2->ExecuteButton()->isEnabled());
+
+    QTRY_VERIFY2_WITH_TIMEOUT(events.size() >= 2, qPrintable(events.join(',')), 60000);
+    QCOMPARE(events, QStringList({"end", "after"}));
+    QCOMPARE(flow.Scalar("select count(*) from 日志 where 内容 = '第一'"), QString("1"));
+    DbResultSet onBranch;
+    QVERIFY(branch.Direct().Query("select count(*) from 日志", onBranch));
+    QCOMPARE(onBranch.Text(0, 0), std::string("0"));
+
+    // The second run is the second window's: its cancel ends it.
+    QVERIFY(face2->server->Thread().IsRunning(face2->id));
+    flow.window->Handler().CancelActive();
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() == 3, 30000);
+    QCOMPARE(events.last(), QString("end:enabled"));
+    QVERIFY2(flow.Messages().contains(QStringLiteral("命令已取消")), qPrintable(flow.Messages()));
+    QVERIFY(face1->server->Bridge().IsConnected());
+
+    // The second server disconnected: its dialog's requests answer at once.
+    flow.window->TvMain->clearSelection();
+    flow.window->SelectServer("svc2");
+    flow.window->Handler().DisconnectSelected();
+    QObject context;
+    std::optional<TQueryAnswer> answer;
+    runner.Query()->Request(TReportRequest::kSelect, "select 1", &context,
+                            [&answer](TQueryAnswer& a) { answer = std::move(a); });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QCOMPARE(answer->code, int(TXmlQuery::kNotConnected));
+  }
+
+  // A command dialog opened in the window that runs the previous one's command:
+  // the new dialog waits for that run, whose after-script follows its end.
+  void aCommandDialogReplacedInItsOwnWindow_data() { scr::test::StageBackends(); }
+  void aCommandDialogReplacedInItsOwnWindow() {
+    STAGE(flow);
+    TReportFramework& runner = flow.Menus().Framework();
+    auto first = Report("first", "第一",
+                        postgres ? "select pg_sleep(3)"
+                                 : "select count(*) from (with recursive c(x) as (select 1 union "
+                                   "all select x + 1 from c where x < 3000000) select x from c)");
+    first->afterscript = "insert into 日志 values ('第一')";
+    runner.Reports().AddReport(first);
+    const auto face = flow.Active()->Face();
+    flow.Menus().OpenCommandItem("first");
+    QTRY_VERIFY_WITH_TIMEOUT(runner.ConditionDialog() && runner.ConditionDialog()->isVisible(),
+                             30000);
+    QPointer<TReportConditionDialog> dialog1 = runner.ConditionDialog();
+    QSignalSpy finished(&flow.Menus(), &TReportMenus::RunFinished);
+    QSignalSpy after(&runner, &TReportFramework::AfterScriptDone);
+    dialog1->ExecuteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(face->server->Thread().IsRunning(face->id), 30000);
+
+    flow.Menus().OpenCommandItem("maintain");
+    TReportConditionDialog* dialog2 = runner.ConditionDialog();
+    QVERIFY(dialog2 != dialog1);
+    QVERIFY(dialog1.isNull() || !dialog1->isVisible());
+    QCOMPARE(after.count(), 0);
+    dialog2->ExecuteButton()->click();  // the window is still busy: nothing is sent
+    QCOMPARE(flow.window->pnlRecordInfo->text(),
+             QStringLiteral("当前查询窗口的命令正在执行，请稍候再执行!"));
+    QVERIFY(dialog2->ExecuteButton()->isEnabled());
+    QVERIFY(after.wait(60000) || after.count() == 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(flow.Scalar("select 内容 from 日志"), QStringLiteral("第一"));
+    QCOMPARE(flow.Scalar("select 金额 from 订单 where 编号 = 1").toDouble(), 0.1);
   }
 
   // The face of 执行报表: the report is chosen from the list, then runs as its item.

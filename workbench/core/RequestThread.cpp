@@ -9,13 +9,14 @@ TRequestThread::~TRequestThread() {
   Stop();
 }
 
-void TRequestThread::Post(uint64_t owner, Job job) {
+bool TRequestThread::Post(uint64_t owner, Job job) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (stopping_ || finishing_) return false;
     queue_.emplace_back(owner, std::move(job));
   }
   wake_.notify_one();
+  return true;
 }
 
 void TRequestThread::DropQueued(uint64_t owner) {

@@ -27,7 +27,9 @@ class TRequestThread {
   TRequestThread(const TRequestThread&) = delete;
   TRequestThread& operator=(const TRequestThread&) = delete;
 
-  void Post(uint64_t owner, Job job);
+  // False when the thread has ended (the server was disconnected): the job is
+  // dropped and the caller answers for it.
+  bool Post(uint64_t owner, Job job);
   // Drops the owner's waiting requests.
   void DropQueued(uint64_t owner);
   // Aborts the running request when it is the owner's; true when one was running.

@@ -62,9 +62,7 @@ TServerReportQuery::~TServerReportQuery() {
 void TServerReportQuery::Request(scr::TReportRequest request, std::string sql, QObject* context,
                                  Done done) {
   QPointer<QObject> target(context);
-  server_->Thread().Post(owner_, [server = server_, query = query_, request, sql = std::move(sql),
-                                  target, done = std::move(done)]() mutable {
-    auto answer = std::make_shared<scr::TQueryAnswer>(Send(*server, *query, request, sql));
+  auto deliver = [target](std::shared_ptr<scr::TQueryAnswer> answer, Done done) {
     // Delivered through the application object: the context may go meanwhile.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -72,7 +70,20 @@ void TServerReportQuery::Request(scr::TReportRequest request, std::string sql, Q
           if (!target.isNull()) done(*answer);
         },
         Qt::QueuedConnection);
-  });
+  };
+  // The job holds no share of the server: the server's thread ends, with its jobs,
+  // before the server goes.
+  auto job = [server = server_.get(), query = query_, request, sql = std::move(sql), deliver,
+              done]() mutable {
+    deliver(std::make_shared<scr::TQueryAnswer>(Send(*server, *query, request, sql)),
+            std::move(done));
+  };
+  if (server_->Thread().Post(owner_, std::move(job))) return;
+  // The server was disconnected and its thread has ended.
+  auto answer = std::make_shared<scr::TQueryAnswer>();
+  answer->code = scr::TXmlQuery::kNotConnected;
+  answer->error = scr::TFailureText::Of(*server_).Query(answer->code).toStdString();
+  deliver(answer, std::move(done));
 }
 
 void TServerReportQuery::Cancel() {

@@ -102,14 +102,15 @@ void TReportFramework::SetCurrentReport(std::shared_ptr<TReportDefine> report) {
 
 void TReportFramework::CloseOldDialog() {
   if (dialog_ == nullptr) return;
-  // A run of the old dialog is cancelled before its after-script is sent.
-  if (query_ != nullptr && !dialog_->ExecuteButton()->isEnabled()) query_->Cancel();
+  // Its close runs its own after-script on its own connection (OnClosed decides
+  // when); its list requests still on their way answer nobody.
   if (dialog_->isVisible()) dialog_->CloseForm();
   dialog_->hide();
   dialog_->deleteLater();
   dialog_ = nullptr;
   junctions_.clear();
   lookupJunction_ = nullptr;
+  pendingLists_ = 0;
 }
 
 void TReportFramework::CreateConditionPanel() {
@@ -118,6 +119,7 @@ void TReportFramework::CreateConditionPanel() {
   today_ = QDate::currentDate();
   dialog_ = new TReportConditionDialog(window_);
   dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialogQuery_ = query_;
   dialog_->onCheck = [this](bool& allow) {
     const QString message = TConditionValues::RequiredMessage(*report_);
     if (!message.isEmpty()) {
@@ -125,9 +127,16 @@ void TReportFramework::CreateConditionPanel() {
       allow = false;
     }
   };
-  // The after-script of the report this dialog shows, even when another report has
-  // become current by the time it closes.
-  dialog_->onClose = [this, shown = report_] { RunAfterScript(*shown); };
+  // The after-script of the report this dialog shows, on this dialog's connection,
+  // even when another report and query have become current by the time it closes.
+  dialog_->onClose = [this, dialog = dialog_.data(), shown = report_, query = query_] {
+    auto send = [this, shown, query] { RunAfterScript(*shown, query); };
+    if (lookup_ != nullptr) lookup_->hide();
+    if (OnClosed)
+      OnClosed(dialog, std::move(send));
+    else
+      send();
+  };
   dialog_->onClear = [this] { ClearConditions(); };
   dialog_->onExecute = [this] {
     const QString sql = ComposeScript();
@@ -196,20 +205,23 @@ void TReportFramework::LoadLists() {
     const std::string sql = junction->Condition().advalueid;
     if (query_ == nullptr || sql.empty()) continue;
     ++pendingLists_;
-    query_->Request(TReportRequest::kSelect, sql, junction, [this, junction](TQueryAnswer& answer) {
-      std::vector<std::pair<QString, QString>> rows;
-      const ResultTable& table = answer.table;
-      for (size_t row = 0; answer.code == 0 && row < table.RowCount(); ++row) {
-        const auto text = [&](size_t column) {
-          if (column >= table.ColumnCount()) return QString();
-          const std::string_view cell = table.Text(row, column);
-          return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
-        };
-        rows.emplace_back(text(0), text(1));
-      }
-      junction->SetItems(rows);
-      ListDone();
-    });
+    query_->Request(TReportRequest::kSelect, sql, junction,
+                    [this, junction, dialog = dialog_.data()](TQueryAnswer& answer) {
+                      std::vector<std::pair<QString, QString>> rows;
+                      const ResultTable& table = answer.table;
+                      for (size_t row = 0; answer.code == 0 && row < table.RowCount(); ++row) {
+                        const auto text = [&](size_t column) {
+                          if (column >= table.ColumnCount()) return QString();
+                          const std::string_view cell = table.Text(row, column);
+                          return QString::fromUtf8(cell.data(),
+                                                   static_cast<qsizetype>(cell.size()));
+                        };
+                        rows.emplace_back(text(0), text(1));
+                      }
+                      junction->SetItems(rows);
+                      if (dialog == dialog_.data())
+                        ListDone();  // not a list of a dialog replaced meanwhile
+                    });
   }
   if (pendingLists_ > 0) {
     dialog_->SetRunning(true);
@@ -222,10 +234,6 @@ void TReportFramework::ListDone() {
   if (--pendingLists_ > 0) return;
   if (dialog_ != nullptr) dialog_->SetRunning(false);
   emit ListsLoaded();
-}
-
-void TReportFramework::SetRunning(bool running) {
-  if (dialog_ != nullptr) dialog_->SetRunning(running);
 }
 
 QString TReportFramework::RunModal(std::shared_ptr<TReportDefine> report) {
@@ -287,9 +295,9 @@ void TReportFramework::ClearConditions() {
   }
 }
 
-void TReportFramework::RunAfterScript(const TReportDefine& report) {
-  if (lookup_ != nullptr) lookup_->hide();
-  if (report.afterscript.empty() || query_ == nullptr) return;
+void TReportFramework::RunAfterScript(const TReportDefine& report,
+                                      const std::shared_ptr<TReportQuery>& query) {
+  if (report.afterscript.empty() || query == nullptr) return;
   std::vector<std::string> statements;
   for (std::string& statement : SplitStatements(report.afterscript)) {
     if (!statement.empty()) statements.push_back(std::move(statement));
@@ -297,14 +305,14 @@ void TReportFramework::RunAfterScript(const TReportDefine& report) {
   auto left = std::make_shared<int>(static_cast<int>(statements.size()));
   const int count = *left;
   for (std::string& statement : statements) {
-    query_->Request(TReportRequest::kExecSql, std::move(statement), this,
-                    [this, left, count](TQueryAnswer& answer) {
-                      if (answer.code != 0) {
-                        face_.ShowMessage(QStringLiteral("后置任务执行错误: ") + Q(answer.error),
-                                          TMessageKind::Error);
-                      }
-                      if (--*left == 0) emit AfterScriptDone(count);
-                    });
+    const QString shown = Q(statement);
+    // Each answer keeps the query: the dialog that owned it may be gone, and a
+    // query that goes drops the requests it still has waiting.
+    query->Request(TReportRequest::kExecSql, std::move(statement), this,
+                   [this, left, count, shown, query](TQueryAnswer& answer) {
+                     if (answer.code != 0) emit AfterScriptFailed(shown, Q(answer.error));
+                     if (--*left == 0) emit AfterScriptDone(count);
+                   });
   }
 }
 
@@ -321,18 +329,18 @@ void TReportFramework::OpenLookup(TUIJunction* junction) {
   lookupJunction_ = junction;
   lookup_->Reset();
   const TReportDetail& c = junction->Condition();
-  if (c.advalueid.empty() || query_ == nullptr) return;
+  if (c.advalueid.empty() || dialogQuery_ == nullptr) return;
   // The lookup's SQL takes the values of the conditions as they are now.
   const std::string sql = ScriptComposer::ComposeLookup(*report_, c.advalueid);
   QWidget* control = junction->Control();
   const QString capfield = Q(c.capfield), valfield = Q(c.valfield);
-  query_->Request(TReportRequest::kSelectPackage, sql, control,
-                  [this, control, capfield, valfield](TQueryAnswer& answer) {
-                    if (lookup_ == nullptr || answer.code != 0) return;
-                    lookup_->ShowResult(answer.table,
-                                        control->mapToGlobal(QPoint(0, control->height())),
-                                        capfield, valfield);
-                  });
+  dialogQuery_->Request(TReportRequest::kSelectPackage, sql, control,
+                        [this, control, capfield, valfield](TQueryAnswer& answer) {
+                          if (lookup_ == nullptr || answer.code != 0) return;
+                          lookup_->ShowResult(answer.table,
+                                              control->mapToGlobal(QPoint(0, control->height())),
+                                              capfield, valfield);
+                        });
 }
 
 void TReportFramework::FocusNext(int junctionIndex) {

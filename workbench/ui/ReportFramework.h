@@ -56,6 +56,10 @@ class TReportFramework : public QObject {
   const std::shared_ptr<TReportQuery>& Query() const { return query_; }
   // Receives (sender, SQL) for every execute of the non-modal dialog.
   std::function<void(QObject* sender, const QString& sql)> OnExecute;
+  // Called when a condition dialog closes (also when a new one replaces it), with
+  // the sending of its after-script: the host runs it at once, or after the run
+  // that dialog started has ended. Unset: it is sent at once.
+  std::function<void(QObject* dialog, std::function<void()> sendAfterScript)> OnClosed;
 
   void SetCurrentReport(std::shared_ptr<TReportDefine> report);
   TReportDefine* CurrentReport() const { return report_.get(); }
@@ -80,8 +84,6 @@ class TReportFramework : public QObject {
   TReportConditionDialog* ConditionDialog() const { return dialog_; }
   TLookupPopup* LookupPopup() const { return lookup_; }
   const std::vector<TUIJunction*>& Junctions() const { return junctions_; }
-  // The non-modal dialog's run has ended: 执行 is enabled again.
-  void SetRunning(bool running);
 
   void ClearConditions();
   // The SQL of the current report from the values shown now.
@@ -90,8 +92,10 @@ class TReportFramework : public QObject {
  signals:
   // Every drop-down list of the dialog has its rows (or failed to get them).
   void ListsLoaded();
-  // The after-script has run (statements sent: count; failures reported already).
+  // The after-script has run (statements sent: count). Its results are ignored;
+  // a statement that failed is reported once, with the service's reason.
   void AfterScriptDone(int sent);
+  void AfterScriptFailed(const QString& statement, const QString& reason);
   // The designer wrote reports or groups: menus built from them are out of date.
   void ReportsChanged();
 
@@ -100,7 +104,7 @@ class TReportFramework : public QObject {
   void LoadLists();
   void ListDone();
   void CloseOldDialog();
-  void RunAfterScript(const TReportDefine& report);
+  void RunAfterScript(const TReportDefine& report, const std::shared_ptr<TReportQuery>& query);
   void OpenLookup(TUIJunction* junction);
   void FocusNext(int junctionIndex);
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +117,9 @@ class TReportFramework : public QObject {
   std::unique_ptr<TReportDesigner> designer_;
   QPointer<QWidget> window_;
   std::shared_ptr<TReportQuery> query_;
+  // The connection of the dialog shown now: its lists, lookups and after-script
+  // stay on it, whatever query the host sets for the next dialog.
+  std::shared_ptr<TReportQuery> dialogQuery_;
   std::shared_ptr<TReportDefine> report_;
   QPointer<TReportConditionDialog> dialog_;
   QPointer<TLookupPopup> lookup_;

@@ -1,6 +1,7 @@
 #include "workbench/ui/ReportMenus.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include "workbench/core/CommandRequest.h"
@@ -25,14 +26,18 @@
 
 namespace scr {
 
-// One execute of the command dialog: its statements, the next one to send, and
-// the clock of the whole run.
+// One execute of a command dialog: its statements, the next one to send, and the
+// clock of the whole run. A dialog that closes (or is replaced) ends its run after
+// the statement on its way; its after-script waits for that end.
 struct TReportMenus::ScriptRun {
   Face face;
   std::shared_ptr<TReportDefine> report;
+  QPointer<QObject> dialog;
   std::vector<TPlannedStatement> statements;
   size_t next = 0;
   QElapsedTimer clock;
+  bool closed = false;
+  std::function<void()> afterScript;
 };
 
 namespace {
@@ -43,6 +48,8 @@ void ShowWithMenu(QToolBar* bar, QAction* button, QMenu* menu,
   button->setVisible(true);
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(button))) b->setPopupMode(mode);
 }
+
+const QString kWindowBusy = QStringLiteral("当前查询窗口的命令正在执行，请稍候再执行!");
 
 QString TimingLine(qint64 elapsedMs) {
   return QStringLiteral("执行命令成功，用时") + SecondsText(elapsedMs) + QStringLiteral("秒(s)");
@@ -76,7 +83,20 @@ TReportFramework& TReportMenus::Framework() {
     connect(framework_.get(), &TReportFramework::ReportsChanged, this,
             &TReportMenus::BuildReportMenus);
     // The non-modal condition dialog is the command menu's.
-    framework_->OnExecute = [this](QObject*, const QString& sql) { RunReportScript(sql); };
+    framework_->OnExecute = [this](QObject* dialog, const QString& sql) {
+      RunReportScript(sql, dialog);
+    };
+    framework_->OnClosed = [this](QObject* dialog, std::function<void()> sendAfterScript) {
+      for (const auto& run : runs_) {
+        if (run->dialog != dialog) continue;
+        run->closed = true;
+        run->afterScript = std::move(sendAfterScript);
+        return;
+      }
+      sendAfterScript();
+    };
+    connect(framework_.get(), &TReportFramework::AfterScriptFailed, this,
+            &TReportMenus::ShowAfterScriptFailure);
   }
   return *framework_;
 }
@@ -92,14 +112,20 @@ void TReportMenus::BuildReportMenus() {
       [this](const std::string& id, const QString& caption) { RunBatchItem(id, caption); });
 }
 
-void TReportMenus::StartOnActiveWindow(std::function<void(const Face& face)> next) {
+void TReportMenus::StartOnActiveWindow(std::function<void(const Face& face)> next, bool whileBusy) {
   if (window_.InstanceText().trimmed().isEmpty()) {
     window_.Desktop().ShowMessage(QStringLiteral("请选择具体的实例!"));
     return;
   }
   if (window_.TabCount() == 0) window_.Handler().NewQuery();
   const Face face = window_.ActiveFace();
-  if (face == nullptr || face->busy || !window_.Handler().ServerReady(face)) return;
+  if (face == nullptr || !window_.Handler().ServerReady(face)) return;
+  // A command dialog may open while the window runs a command, as long as no
+  // login has to go out first; its executes wait for that run.
+  if (face->busy && !(whileBusy && face->InstanceOpen(window_.InstanceText().trimmed()))) {
+    window_.SetStatus(kWindowBusy);
+    return;
+  }
   Framework().SetQuery(std::make_shared<TServerReportQuery>(face->server));
   window_.Handler().EnsureInstance(face, [next, face](bool opened) {
     if (opened) next(face);
@@ -120,14 +146,16 @@ void TReportMenus::SelectAndRun() {
 void TReportMenus::OpenCommandItem(const std::string& reportid) {
   std::shared_ptr<TReportDefine> report = Framework().Reports().FindReport(reportid);
   if (report == nullptr) return;
-  StartOnActiveWindow([this, report](const Face&) {
-    Framework().SetCurrentReport(report);
-    Framework().OpenConditions();
-  });
+  StartOnActiveWindow(
+      [this, report](const Face&) {
+        Framework().SetCurrentReport(report);
+        Framework().OpenConditions();
+      },
+      true);
 }
 
 void TReportMenus::SelectAndOpen() {
-  StartOnActiveWindow([this](const Face&) { Framework().SelectAndOpen(); });
+  StartOnActiveWindow([this](const Face&) { Framework().SelectAndOpen(); }, true);
 }
 
 QString TReportMenus::WithUserId(const QString& sql) const {
@@ -214,18 +242,25 @@ void TReportMenus::RecreateGrid(const Face& face) {
   face->shownTable = nullptr;
 }
 
-void TReportMenus::RunReportScript(const QString& sql) {
+void TReportMenus::RunReportScript(const QString& sql, QObject* dialog) {
   const Face face = window_.ActiveFace();
-  if (face == nullptr || face->busy || !window_.Handler().ServerReady(face)) return;
+  if (face == nullptr || !window_.Handler().ServerReady(face)) return;
+  if (face->busy) {
+    window_.SetStatus(kWindowBusy);
+    return;
+  }
   SetEditorText(face, sql);
   if (sql.trimmed().isEmpty()) return;
   auto run = std::make_shared<ScriptRun>();
   run->face = face;
   run->report = Framework().CurrentReportShared();
-  Framework().SetRunning(true);
+  run->dialog = dialog;
+  runs_.push_back(run);
+  if (auto* conditions = qobject_cast<TReportConditionDialog*>(dialog))
+    conditions->SetRunning(true);
   window_.Handler().EnsureInstance(face, [this, run, sql](bool opened) {
     if (!opened || window_.WindowOf(run->face) == nullptr) {
-      EndScript();
+      EndScript(run);
       return;
     }
     run->clock.start();
@@ -242,8 +277,8 @@ void TReportMenus::RunReportScript(const QString& sql) {
 
 void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
   const Face& face = run->face;
-  if (run->next >= run->statements.size() || window_.WindowOf(face) == nullptr) {
-    EndScript();
+  if (run->closed || run->next >= run->statements.size() || window_.WindowOf(face) == nullptr) {
+    EndScript(run);
     return;
   }
   const TPlannedStatement& planned = run->statements[run->next++];
@@ -258,7 +293,7 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       [this, run, rows](const TCommandOutcome& outcome, bool settled) {
         const Face& face = run->face;
         if (!settled) {
-          EndScript();
+          EndScript(run);
           return;
         }
         if (rows && outcome.code == 0 && outcome.table != nullptr) {
@@ -281,9 +316,22 @@ void TReportMenus::NextStatement(std::shared_ptr<ScriptRun> run) {
       });
 }
 
-void TReportMenus::EndScript() {
-  if (framework_ != nullptr) framework_->SetRunning(false);
+void TReportMenus::EndScript(const std::shared_ptr<ScriptRun>& run) {
+  std::erase(runs_, run);
+  // Only the dialog that started the run may execute again: a newer one keeps
+  // its own state.
+  if (auto* conditions = qobject_cast<TReportConditionDialog*>(run->dialog.data()))
+    conditions->SetRunning(false);
+  if (run->afterScript) std::exchange(run->afterScript, nullptr)();
   emit RunFinished();
+}
+
+void TReportMenus::ShowAfterScriptFailure(const QString& statement, const QString& reason) {
+  const Face face = window_.ActiveFace();
+  if (face == nullptr) return;
+  window_.AddMessage(face, QStringLiteral("后置任务执行错误: ") + statement);
+  window_.AddMessage(face, reason);
+  window_.BringToFront(face, TResultPage::Messages);
 }
 
 void TReportMenus::RunBatchItem(const std::string& reportid, const QString& caption) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "workbench/core/CommandRunner.h"
 #include "workbench/core/ExecuteFace.h"
@@ -52,7 +53,9 @@ class TReportMenus : public QObject {
   void RunBatchItem(const std::string& reportid, const QString& caption);
   // Every statement of sql in order in the active query window: rows into the
   // grid, other statements executed, the timing lines counted from the start.
-  void RunReportScript(const QString& sql);
+  // dialog: the condition dialog that executed; it may execute again once this
+  // run has ended, and its closing ends the run after the statement on its way.
+  void RunReportScript(const QString& sql, QObject* dialog = nullptr);
   // 报表定义: the report list in management mode once the edit password is given.
   void ShowReportDefine();
   // 工具 > 设置报表编辑密码.
@@ -68,8 +71,9 @@ class TReportMenus : public QObject {
   struct ScriptRun;
   // Steps shared by the report and command items: an instance chosen, a query
   // window with a finished handshake, the runner on its connection and the
-  // instance open; then next with that window.
-  void StartOnActiveWindow(std::function<void(const Face& face)> next);
+  // instance open; then next with that window. whileBusy: also while the window
+  // runs a command, when its instance is open.
+  void StartOnActiveWindow(std::function<void(const Face& face)> next, bool whileBusy = false);
   void RunReportSql(const Face& face, const QString& built);
   void NextStatement(std::shared_ptr<ScriptRun> run);
   void ShowReportResult(const Face& face, const std::shared_ptr<TReportDefine>& report,
@@ -79,8 +83,11 @@ class TReportMenus : public QObject {
   void SetEditorText(const Face& face, const QString& text);
   // The grid as new: no table, no sort keys, no display settings.
   void RecreateGrid(const Face& face);
-  // The command dialog may execute again.
-  void EndScript();
+  // The run's dialog may execute again; its after-script, when it closed meanwhile,
+  // goes now.
+  void EndScript(const std::shared_ptr<ScriptRun>& run);
+  // An after-script's statement failed: on the active window's 消息 page.
+  void ShowAfterScriptFailure(const QString& statement, const QString& reason);
   void StartBatch(bool connected, const std::string& reportid, const QString& caption);
 
   TFrmStudioMain& window_;
@@ -88,6 +95,8 @@ class TReportMenus : public QObject {
   std::unique_ptr<TReportFramework> framework_;
   std::unique_ptr<TBatchAnalysis> batch_;
   QMenu* pmCommands_;
+  // The command runs on their way, one per dialog at most.
+  std::vector<std::shared_ptr<ScriptRun>> runs_;
 };
 
 }  // namespace scr
