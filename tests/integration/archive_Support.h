@@ -21,6 +21,7 @@
 #include "client/Package.h"
 #include "client/ResponseReader.h"
 #include "common/TextCodec.h"
+#include "platform/HttpEndpoint.h"
 #include "platform/db/DbConnection.h"
 #include "protocol/FileCrc32.h"
 #include "serverconf/Instance.h"
@@ -243,7 +244,17 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     if (GetParam().tls) {
       ASSERT_TRUE(service_->UseTls(true));
     }
+    // The archive's requests run with counting on; tests read the figures.
+    metricsPort_ = FreePort();
+    service_->SetParam("MetricsPort", std::to_string(metricsPort_));
     ASSERT_EQ(service_->RunInForeground(), "READY");
+  }
+
+  // The text of the service's GET /metrics.
+  std::string Metrics() const {
+    HttpEndpoint::Answer answer;
+    std::string error;
+    return HttpGet("127.0.0.1", metricsPort_, "/metrics", 10, answer, error) ? answer.body : error;
   }
 
   void TearDown() override {
@@ -319,6 +330,7 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   }
 
   std::unique_ptr<StagedService> service_;
+  uint16_t metricsPort_ = 0;
   fs::path store_;
   fs::path outside_;
   std::unique_ptr<TestPgDatabase> pg_;

@@ -33,6 +33,8 @@ TEST_P(CancelOnClientGone, TheRunningStatementOfAClientThatClosedIsCancelled) {
   client.reset();  // the client goes away
   EXPECT_TRUE(service_->LogReaches("已断开, 取消了正在执行的语句"));
   EXPECT_TRUE(service_->LogReaches("执行SQL命令:" + endless + " 出现错误:"));
+  EXPECT_NE(Metrics().find("\nscrivane_statements_cancelled_total 1\n"), std::string::npos)
+      << Metrics();
   // The worker serves again.
   auto next = Client();
   EXPECT_EQ(next->Upload("after.bin", "bytes", 1).resultCode, "SUCCESS");
