@@ -117,8 +117,8 @@ TEST_P(QueryDispatchTest, OpenInstanceWithLogon) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
     const size_t linesBefore = fx_.MainMessage().QueuedLines();
     const Response r = fx_.Open(ExecFixture::kVerifyInstance, c.user, c.password);
-    EXPECT_EQ(r.errorInfo, "");  // the reason stays in the executor
     if (c.accepted) {
+      EXPECT_EQ(r.errorInfo, "");
       EXPECT_EQ(r.resultCode, "SUCCESS");
       EXPECT_EQ(r.errorCode, 0);
       EXPECT_EQ(fx_.Executor().CurrentUser(), "alice");
@@ -130,6 +130,8 @@ TEST_P(QueryDispatchTest, OpenInstanceWithLogon) {
       EXPECT_EQ(r.resultCode, "FAIL");
       EXPECT_EQ(r.errorCode, -2);
       EXPECT_EQ(fx_.Executor().LastError(), "用户:" + std::string(c.user) + " 验证失败！");
+      // The answer says why, so the client can tell a refused login from a missing instance.
+      EXPECT_NE(r.errorInfo.find(fx_.Executor().LastError()), std::string::npos) << r.errorInfo;
       EXPECT_EQ(fx_.Executor().CurrentUser(), "");
       EXPECT_EQ(fx_.MainMessage().QueuedLines(), linesBefore + 1);
     }
@@ -142,8 +144,8 @@ TEST_P(QueryDispatchTest, OpenInstanceFailures) {
   Response r = fx_.Open("nosuch");
   EXPECT_EQ(r.resultCode, "FAIL");
   EXPECT_EQ(r.errorCode, -2);
-  EXPECT_EQ(r.errorInfo, "");
   EXPECT_EQ(fx_.Executor().LastError(), "实例:nosuch 不存在！");
+  EXPECT_NE(r.errorInfo.find("实例:nosuch 不存在！"), std::string::npos) << r.errorInfo;
   EXPECT_EQ(log.NewText().find("nosuch"), std::string::npos);
 
   // Fewer than three entries is not enough; three are.
