@@ -53,10 +53,11 @@ class ScriptedService {
   }
 
  private:
-  LoopbackPeer peer_;
   std::mutex mutex_;
   std::vector<std::string> texts_;
   std::vector<int> operations_;
+  // Declared last: its thread, which writes the fields above, ends before they do.
+  LoopbackPeer peer_;
 };
 
 }  // namespace scr::test

@@ -63,9 +63,10 @@ class FileService {
   }
 
  private:
-  test::LoopbackPeer peer_;
   std::mutex mutex_;
   std::vector<TRequest> requests_;
+  // Declared last: its thread, which writes the fields above, ends before they do.
+  test::LoopbackPeer peer_;
 };
 
 TResultInfo Answer(int errorCode = 0) {

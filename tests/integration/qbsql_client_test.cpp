@@ -450,10 +450,11 @@ class OneAnswerService {
     }
   }
 
-  LoopbackPeer peer_;
   std::string answer_;
   std::function<std::string(std::string)> spoil_;
   int sumOffset_;
+  // Declared last: its thread, which reads the fields above, ends before they do.
+  LoopbackPeer peer_;
 };
 
 // qbsql writes CSV and JSON while the rows arrive, but shows nothing of an answer
