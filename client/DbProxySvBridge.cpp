@@ -327,7 +327,7 @@ int TdbProxySvBridge::ReceivePackageStreamed(const PieceSink& take) {
           takerFailed = true;
         }
       },
-      maxPackageSize_);
+      maxStreamedSize_);
   const int code = ReceiveChecked([&inflater](std::string_view piece) { inflater.Feed(piece); });
   if (code != kOk) return code;
   return Inflated(inflater.Finish() && !takerFailed, inflater.TextSize() == 0);

@@ -27,6 +27,9 @@ class TdbProxySvBridge {
   static constexpr size_t kChunkSize = 0x80000;
   static constexpr int kDefaultTimeOut = 60000;
   static constexpr size_t kDefaultMaxPackageSize = kDefaultInflateLimit;
+  // A streamed answer is handed on piece by piece and never held whole, so by
+  // default no bound applies to it: a million-row SELECT is a normal answer.
+  static constexpr size_t kUnboundedStream = SIZE_MAX;
 
   // Results of ReceivePackage.
   static constexpr int kOk = 0;
@@ -105,10 +108,14 @@ class TdbProxySvBridge {
     if (sink_) sink_(text);
   }
 
-  // A package that decompresses to more than this is refused as a failed
-  // decompression (-4).
+  // A package held whole that decompresses to more than this is refused as a
+  // failed decompression (-4).
   void SetMaxPackageSize(size_t bytes) { maxPackageSize_ = bytes; }
   size_t MaxPackageSize() const { return maxPackageSize_; }
+  // The same for a streamed answer (ReceivePackageStreamed), for callers that keep
+  // what they are handed.
+  void SetMaxStreamedSize(size_t bytes) { maxStreamedSize_ = bytes; }
+  size_t MaxStreamedSize() const { return maxStreamedSize_; }
 
   // The socket, for callers that watch the raw exchange (packet inspector, tests).
   TcpSocket& Socket() { return socket_; }
@@ -156,6 +163,7 @@ class TdbProxySvBridge {
   ReceiveState receiveState_ = ReceiveState::WaitLength;
   double transferRate_ = 0.0;
   size_t maxPackageSize_ = kDefaultMaxPackageSize;
+  size_t maxStreamedSize_ = kUnboundedStream;
   CompressLevel compression_;
   // Set while the stream may hold bytes of an exchange that did not finish; the
   // next drain then waits for stragglers instead of only taking what is there.

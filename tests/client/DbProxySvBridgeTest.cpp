@@ -244,14 +244,20 @@ TEST_F(BridgeTest, PackageAboveTheBoundIsAFailedDecompression) {
   EXPECT_EQ(text, big);
 }
 
-TEST_F(BridgeTest, StreamedAnswerHoldsTheBoundAndStaysInStep) {
+TEST_F(BridgeTest, StreamedAnswerIsBoundOnlyWhenAskedAndStaysInStep) {
   const std::string big(size_t{3} << 20, 'z');
   Start([&](TcpSocket& s) {
     s.SendText(ServicePacket(ZlibCompress(big)));
+    s.SendText(ServicePacket(ZlibCompress(big)));
     s.SendText(ServicePacket(ZlibCompress("next")));
   });
+  // The bound of answers held whole does not apply to one handed on piece by piece.
   bridge.SetMaxPackageSize(big.size() - 1);
   size_t seen = 0;
+  EXPECT_EQ(bridge.ReceivePackageStreamed([&](std::string_view p) { seen += p.size(); }), 0);
+  EXPECT_EQ(seen, big.size());
+  bridge.SetMaxStreamedSize(big.size() - 1);
+  seen = 0;
   EXPECT_EQ(bridge.ReceivePackageStreamed([&](std::string_view p) { seen += p.size(); }), -4);
   EXPECT_LT(seen, big.size());
   // The failed body was received to its end: the next answer reads as it should.
