@@ -134,8 +134,7 @@ void BM_Compress(benchmark::State& state) {
   if (back != text) state.SkipWithError("the body does not inflate to the text");
   const BodyCoding coding = ChooseCoding(text, setting);
   state.SetLabel(std::string(kCorpusNames[state.range(0)]) + " " + setting.Text() + " (" +
-                 (coding.huffmanOnly ? std::string("huffman") : std::to_string(coding.level)) +
-                 ")");
+                 std::to_string(coding.level) + (coding.fast ? " isa-l" : "") + ")");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["text"] = double(text.size());
   state.counters["body"] = double(body.size());

@@ -21,8 +21,8 @@ constexpr size_t kMaxWaiting = 1;
 
 // Deflates the parts of one body, raw, with the state reused from part to part.
 // Auto's level goes to ISA-L's level 1, which on recordset text is five times
-// faster than zlib's level 1 and no larger; fixed levels and Huffman coding alone
-// go to zlib.
+// faster than zlib's level 1 and no larger, and on the hexadecimal of file data
+// twice as fast as zlib's Huffman coding alone; fixed levels go to zlib.
 class SegmentedDeflater::Stream {
  public:
   Stream(BodyCoding coding, bool fast) : fast_(fast) {
@@ -31,8 +31,7 @@ class SegmentedDeflater::Stream {
       ready_ = true;
       return;
     }
-    ready_ = deflateInit2(&zs_, coding.level, Z_DEFLATED, -15, 8,
-                          coding.huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) == Z_OK;
+    ready_ = deflateInit2(&zs_, coding.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~Stream() {
     if (ready_ && !fast_) deflateEnd(&zs_);
@@ -172,7 +171,8 @@ void SegmentedDeflater::Add(std::string&& text, size_t from) {
   if (!codingChosen_) {
     coding_ = ChooseCoding(std::string_view(part.text).substr(from), setting_);
     codingChosen_ = true;
-    fast_ = setting_.IsAuto() && !coding_.huffmanOnly && coding_.level == kAutoLevel;
+    fast_ = setting_.IsAuto() && coding_.level == kAutoLevel;
+    coding_.fast = fast_;
     ownStream_ = std::make_unique<Stream>(coding_, fast_);
     try {
       helper_ = std::thread([this] { Work(); });

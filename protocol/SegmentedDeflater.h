@@ -11,8 +11,7 @@
 // stream as the text of head and segments in order.
 //
 // The first segment decides the coding for all parts (ChooseCoding: a fixed level
-// as given, with zlib; auto takes Huffman coding alone when the segment's strings
-// do not repeat, else level 1, with ISA-L, much the fastest deflate at that
+// as given, with zlib; auto level 1 with ISA-L, much the fastest deflate at that
 // level). A segment's text is dropped once it is compressed.
 #include <condition_variable>
 #include <cstddef>

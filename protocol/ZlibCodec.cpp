@@ -1,5 +1,6 @@
 #include "protocol/ZlibCodec.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -54,6 +55,27 @@ libdeflate_decompressor* ThreadDecompressor() {
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
       libdeflate_alloc_decompressor());
   return d.get();
+}
+
+// ISA-L's inflater reads large bodies fastest (bench/hex_body_coders_bench: a
+// follow-up of file data in 1.4 to 1.8 ms of CPU per MiB of text, libdeflate 2.2
+// to 2.5, zlib 4.3 to 5.0); its state (tens of KiB) is lent from a pool. Small
+// bodies stay with libdeflate's per-thread decompressor, which costs nothing to
+// set up.
+constexpr size_t kIsalInflateInput = size_t{64} << 10;
+
+ObjectPool<inflate_state>& InflateStates() {
+  static ObjectPool<inflate_state> pool([] { return new inflate_state; });
+  return pool;
+}
+
+// The level buffer of ISA-L's level 1 (a few hundred KiB), lent from a pool.
+struct IsalLevelBuffer {
+  uint8_t data[ISAL_DEF_LVL1_DEFAULT];
+};
+ObjectPool<IsalLevelBuffer>& IsalLevelBuffers() {
+  static ObjectPool<IsalLevelBuffer> pool([] { return new IsalLevelBuffer; });
+  return pool;
 }
 
 bool InflateWithZlib(std::string_view data, std::string& out, size_t limit) {
@@ -139,17 +161,14 @@ bool CompressSmall(std::string_view data, int level, std::string& out) {
   return true;
 }
 
-// Large bodies at a fixed level or with Huffman coding alone (auto's level goes to
-// ISA-L, see ZlibCompress) are compressed on two cores: zlib compresses the first part on a
-// thread of its own as raw deflate ending with a sync flush (byte-aligned, not the
-// last block), while the calling thread compresses the rest as the final blocks.
-// The parts follow each other in one zlib stream whose Adler-32 is combined from
-// theirs. At the default level the rest goes to libdeflate, which is faster per
-// byte by a factor that depends on the text and the machine (with both running at
-// once, 1.7 on recordset text here, against 2.5 when each runs alone), so zlib's
-// share is tuned by every such compression from the speeds both parts had, and
-// both finish together. Huffman coding alone (below) runs at the same speed on both
-// threads, which take half each.
+// Large bodies at a fixed level (auto's go to ISA-L, see ZlibCompress) are
+// compressed on two cores: zlib compresses the first part on a thread of its own as raw deflate
+// ending with a sync flush (byte-aligned, not the last block), while the calling thread compresses
+// the rest as the final blocks. The parts follow each other in one zlib stream whose Adler-32 is
+// combined from theirs. At the default level the rest goes to libdeflate, which is faster per byte
+// by a factor that depends on the text and the machine (with both running at once, 1.7 on recordset
+// text here, against 2.5 when each runs alone), so zlib's share is tuned by every such compression
+// from the speeds both parts had, and both finish together.
 constexpr size_t kParallelInput = size_t{1} << 20;
 
 class ZlibShare {
@@ -175,13 +194,13 @@ ZlibShare& LevelShare(int level) {
 }
 
 // Text that repeats no strings worth a reference (the hexadecimal of compressed or
-// random file data) gains nothing from the default level's string matching, which
-// is slowest on exactly such text: Huffman coding of the single bytes gives a body
-// as small (a MiB of random hexadecimal: 1,066,316 bytes against 1,068,225 with
-// libdeflate and 1,194,803 with zlib at the default level) in a quarter of the
-// time. A sample from the middle of a large body, compressed both ways, decides; on
-// a sample this small the matching may still win by a few bytes where it loses over
-// the whole body, so Huffman coding is taken within a sixty-fourth.
+// random file data) gains nothing from string matching, which in libdeflate and
+// zlib is slowest on exactly such text: Huffman coding of the single bytes gives a
+// body as small (a MiB of random hexadecimal: 1,066,316 bytes against 1,068,225
+// with libdeflate and 1,194,803 with zlib at the default level). A sample from the
+// middle of a large body, compressed both ways, decides; on a sample this small
+// the matching may still win by a few bytes where it loses over the whole body, so
+// the test allows a sixty-fourth.
 constexpr size_t kSampleSize = size_t{16} << 10;
 
 // An output buffer of the worst-case size whose pages cost memory only as far as
@@ -192,10 +211,9 @@ struct OutBuffer {
   explicit OutBuffer(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
 };
 
-// Deflate of data with zlib, raw (kRaw) or in the zlib format (kWrapped); flush is
-// Z_SYNC_FLUSH for a raw part that others follow, Z_FINISH for the last one.
+// Raw deflate of data with zlib; flush is Z_SYNC_FLUSH for a part that others
+// follow, Z_FINISH for the last one.
 constexpr int kRaw = -15;
-constexpr int kWrapped = 15;
 bool Deflate(std::string_view data, int level, int windowBits, int strategy, int flush,
              OutBuffer& out, size_t& written) {
   z_stream zs{};
@@ -230,7 +248,7 @@ bool HuffmanCodingSuffices(std::string_view data) {
 }
 
 std::string ZlibHeader(BodyCoding coding) {
-  const int level = coding.huffmanOnly ? 0 : coding.level;
+  const int level = coding.level;
   const int levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
   const int cmf = 0x78;
   int flg = levelClass << 6;
@@ -240,12 +258,11 @@ std::string ZlibHeader(BodyCoding coding) {
 
 namespace {
 
-bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std::string& out) {
+bool CompressInParallel(std::string_view data, int level, std::string& out) {
   using Clock = std::chrono::steady_clock;
-  const double share = huffmanOnly ? 0.5 : LevelShare(level).Get();
+  const double share = LevelShare(level).Get();
   const std::string_view head = data.substr(0, static_cast<size_t>(double(data.size()) * share));
   const std::string_view tail = data.substr(head.size());
-  const int strategy = huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
   OutBuffer headOut(0);
   size_t headSize = 0;
   bool headOk = false;
@@ -255,7 +272,7 @@ bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std:
   std::thread helper;
   try {
     helper = std::thread([&] {
-      headOk = Deflate(head, level, kRaw, strategy, Z_SYNC_FLUSH, headOut, headSize);
+      headOk = Deflate(head, level, kRaw, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH, headOut, headSize);
       headSeconds = std::chrono::duration<double>(Clock::now() - start).count();
       headSum = libdeflate_adler32(1, head.data(), head.size());
     });
@@ -264,9 +281,7 @@ bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std:
   }
   OutBuffer tailOut(0);
   size_t tailSize = 0;
-  if (huffmanOnly) {
-    if (!Deflate(tail, level, kRaw, strategy, Z_FINISH, tailOut, tailSize)) tailSize = 0;
-  } else {
+  {
     const auto c = Compressors(level).Take();
     tailOut = OutBuffer(libdeflate_deflate_compress_bound(c.get(), tail.size()));
     tailSize = libdeflate_deflate_compress(c.get(), tail.data(), tail.size(), tailOut.data.get(),
@@ -276,24 +291,35 @@ bool CompressInParallel(std::string_view data, int level, bool huffmanOnly, std:
   const uint32_t tailSum = libdeflate_adler32(1, tail.data(), tail.size());
   helper.join();
   if (!headOk || tailSize == 0) return false;
-  if (!huffmanOnly) LevelShare(level).Learn(head.size(), headSeconds, tail.size(), tailSeconds);
+  LevelShare(level).Learn(head.size(), headSeconds, tail.size(), tailSeconds);
   const auto sum =
       static_cast<uint32_t>(adler32_combine(headSum, tailSum, static_cast<z_off_t>(tail.size())));
   out.clear();
   out.reserve(2 + headSize + tailSize + 4);
-  out.append(ZlibHeader({level, huffmanOnly}));
+  out.append(ZlibHeader({level, false}));
   out.append(headOut.data.get(), headSize);
   out.append(tailOut.data.get(), tailSize);
   for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((sum >> shift) & 0xFF));
   return true;
 }
 
-// One thread, zlib with Huffman coding alone.
-bool CompressHuffmanOnly(std::string_view data, std::string& out) {
-  OutBuffer buffer(0);
-  size_t size = 0;
-  if (!Deflate(data, kDefaultLevel, kWrapped, Z_HUFFMAN_ONLY, Z_FINISH, buffer, size)) return false;
-  out.assign(buffer.data.get(), size);
+// One thread, ISA-L's level 1 in the zlib format.
+bool CompressFast(std::string_view data, std::string& out) {
+  const auto levelBuffer = IsalLevelBuffers().Take();
+  isal_zstream s;
+  isal_deflate_stateless_init(&s);
+  s.level = kAutoLevel;
+  s.level_buf = levelBuffer->data;
+  s.level_buf_size = sizeof levelBuffer->data;
+  s.gzip_flag = IGZIP_ZLIB;
+  s.end_of_stream = 1;
+  OutBuffer buffer(data.size() + data.size() / 8 + 1024);
+  s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()));
+  s.avail_in = static_cast<uint32_t>(data.size());
+  s.next_out = reinterpret_cast<uint8_t*>(buffer.data.get());
+  s.avail_out = static_cast<uint32_t>(buffer.size);
+  if (isal_deflate_stateless(&s) != COMP_OK || s.avail_in != 0) return false;
+  out.assign(buffer.data.get(), s.total_out);
   return true;
 }
 
@@ -302,32 +328,30 @@ bool CompressHuffmanOnly(std::string_view data, std::string& out) {
 BodyCoding ChooseCoding(std::string_view data, CompressLevel setting) {
   if (!setting.IsAuto()) return {setting.Level(), false};
   if (data.size() <= kStoredInput) return {0, false};
-  if (HuffmanCodingSuffices(data)) return {kDefaultLevel, true};
+  if (data.size() >= kParallelInput || HuffmanCodingSuffices(data)) return {kAutoLevel, true};
   return {kAutoLevel, false};
 }
 
 std::string ZlibCompress(std::string_view data, CompressLevel setting) {
   const BodyCoding coding = ChooseCoding(data, setting);
   std::string out;
-  if (coding.level > 0 && !coding.huffmanOnly && data.size() <= kSmallInput &&
+  if (coding.level > 0 && !coding.fast && data.size() <= kSmallInput &&
       CompressSmall(data, coding.level, out))
     return out;
-  if (setting.IsAuto() && coding.level == kAutoLevel && !coding.huffmanOnly &&
-      data.size() >= kParallelInput) {
-    // Auto's level with ISA-L, the fastest deflate at that level, on two cores: the
-    // first half on the segmented compressor's helper thread, the rest here.
+  if (coding.fast && data.size() >= kParallelInput) {
+    // On two cores: the first half on the segmented compressor's helper thread, the
+    // rest here.
     SegmentedDeflater deflater(setting, data.size());
     const size_t half = data.size() / 2;
     deflater.Add(std::string(data.substr(0, half)));
     out = deflater.Finish({}, data.substr(half));
     if (!out.empty()) return out;
   }
+  if (coding.fast && CompressFast(data, out)) return out;
   if (coding.level > 0 && data.size() >= kParallelInput &&
-      std::thread::hardware_concurrency() > 1 &&
-      CompressInParallel(data, coding.level, coding.huffmanOnly, out)) {
+      std::thread::hardware_concurrency() > 1 && CompressInParallel(data, coding.level, out)) {
     return out;
   }
-  if (coding.huffmanOnly && CompressHuffmanOnly(data, out)) return out;
   const auto c = Compressors(coding.level).Take();
   OutBuffer buffer(libdeflate_zlib_compress_bound(c.get(), data.size()));
   const size_t n =
@@ -345,6 +369,38 @@ std::string ZlibCompressWithZlib(std::string_view data) {
   return out;
 }
 
+namespace {
+
+enum class Inflated { kDone, kTooSmall, kDamaged };
+
+// Inflates data into buffer whole: with ISA-L from kIsalInflateInput, else with
+// libdeflate; outLen is the text's size.
+Inflated InflateInto(std::string_view data, OutBuffer& buffer, size_t& outLen) {
+  if (data.size() >= kIsalInflateInput && buffer.size <= UINT32_MAX && data.size() <= UINT32_MAX) {
+    const auto state = InflateStates().Take();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;  // the header is read and the Adler-32 checked
+    state->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()));
+    state->avail_in = static_cast<uint32_t>(data.size());
+    state->next_out = reinterpret_cast<uint8_t*>(buffer.data.get());
+    state->avail_out = static_cast<uint32_t>(buffer.size);
+    const int rc = isal_inflate_stateless(state.get());
+    outLen = state->total_out;
+    return rc == ISAL_DECOMP_OK      ? Inflated::kDone
+           : rc == ISAL_OUT_OVERFLOW ? Inflated::kTooSmall
+                                     : Inflated::kDamaged;
+  }
+  size_t inUsed = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress_ex(ThreadDecompressor(), data.data(), data.size(),
+                                    buffer.data.get(), buffer.size, &inUsed, &outLen);
+  return r == LIBDEFLATE_SUCCESS              ? Inflated::kDone
+         : r == LIBDEFLATE_INSUFFICIENT_SPACE ? Inflated::kTooSmall
+                                              : Inflated::kDamaged;
+}
+
+}  // namespace
+
 bool ZlibDecompressTo(std::string_view data, const std::function<void(std::string_view)>& take,
                       size_t limit) {
   if (data.empty()) return false;
@@ -354,16 +410,16 @@ bool ZlibDecompressTo(std::string_view data, const std::function<void(std::strin
   // reaches cost time and memory.
   const size_t guess = std::min(limit, std::max<size_t>(data.size() * 16, 4096));
   OutBuffer buffer(guess);
-  size_t inUsed = 0;
   size_t outLen = 0;
-  const libdeflate_result r =
-      libdeflate_zlib_decompress_ex(ThreadDecompressor(), data.data(), data.size(),
-                                    buffer.data.get(), buffer.size, &inUsed, &outLen);
-  if (r == LIBDEFLATE_SUCCESS) {
-    take(std::string_view(buffer.data.get(), outLen));
-    return true;
+  switch (InflateInto(data, buffer, outLen)) {
+    case Inflated::kDone:
+      take(std::string_view(buffer.data.get(), outLen));
+      return true;
+    case Inflated::kDamaged:
+      return false;
+    case Inflated::kTooSmall:
+      break;
   }
-  if (r != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
   std::string streamed;
   if (!InflateWithZlib(data, streamed, limit)) return false;
   take(streamed);

@@ -1,14 +1,11 @@
 #pragma once
-// Package bodies: the zlib format (RFC 1950) at the level of a setting (auto below;
-// text that repeats no strings, such as the hexadecimal of random file data, with
-// Huffman coding alone, which makes it no larger than the default level and takes a
-// quarter of the time). Whole buffers are
-// compressed with libdeflate, which is faster than zlib at the same level (buffers
-// of a few KiB with a reused zlib stream, which starts faster; buffers of a MiB
-// and more on two cores: at auto's level with ISA-L through SegmentedDeflater, at
-// other levels as ZlibCodec.cpp says); a body
-// whose decompressed size is not known is inflated with libdeflate into a buffer
-// sized from the input and, when that is too small, streamed through zlib so that
+// Package bodies: the zlib format (RFC 1950) at the level of a setting (auto
+// below). Whole buffers are compressed with libdeflate, which is faster than zlib
+// at the same level (buffers of a few KiB with a reused zlib stream, which starts
+// faster; buffers of a MiB and more on two cores: at auto's level with ISA-L
+// through SegmentedDeflater, at other levels as ZlibCodec.cpp says). Large bodies
+// are inflated with ISA-L, small ones with libdeflate, into a buffer sized from
+// the input; when that is too small the body is streamed through zlib so that
 // memory grows with the output and stops at the limit.
 #include <cstddef>
 #include <cstdint>
@@ -26,30 +23,35 @@ inline constexpr size_t kDefaultInflateLimit = size_t{256} << 20;
 // What auto chooses, for the shortest time from the first byte compressed to the
 // last inflated on a 1 Gbit/s link (measurements in docs/performance.md): bodies up
 // to kStoredInput in stored blocks (sending the few hundred bytes saved takes less
-// time than compressing them); larger ones with Huffman coding alone when
-// HuffmanCodingSuffices, else at level 1, whose bodies are about a fifth larger
-// than the default level's and take half the time.
+// time than compressing them); bodies from a MiB, and smaller ones whose strings
+// do not repeat (HuffmanCodingSuffices: the hexadecimal of file data), with
+// ISA-L's level 1, the fastest coder here on both kinds of text; other bodies at
+// level 1 with libdeflate, whose bodies are about a fifth larger than the default
+// level's and take half the time.
 inline constexpr size_t kStoredInput = 2048;
 inline constexpr int kAutoLevel = 1;
 // Bodies up to this size are compressed by a reused zlib stream.
 inline constexpr size_t kSmallInput = 4096;
 
-// How one body is coded: a level of zlib's scale, or Huffman coding alone.
+// How one body is coded: a level of zlib's scale, with ISA-L (fast) or else
+// zlib and libdeflate.
 struct BodyCoding {
   int level = 6;
-  bool huffmanOnly = false;
+  bool fast = false;
   bool operator==(const BodyCoding&) const = default;
 };
 BodyCoding ChooseCoding(std::string_view data, CompressLevel setting);
 
 // The two bytes in front of a zlib stream so coded: a 32 KiB window and the class
-// of the level (Huffman coding alone counts as the fastest).
+// of the level.
 std::string ZlibHeader(BodyCoding coding);
 
 // zlib-format stream of data, coded as ChooseCoding says.
 std::string ZlibCompress(std::string_view data, CompressLevel setting = {});
 // True when data is large (kSampledInput) and a sample of it shows that string
-// matching gains nothing over Huffman coding alone; ZlibCompress then codes it so.
+// matching gains nothing over Huffman coding alone (the hexadecimal of compressed
+// or random file data): libdeflate's and zlib's matching is slowest on such text,
+// ISA-L's is not.
 inline constexpr size_t kSampledInput = size_t{256} << 10;
 bool HuffmanCodingSuffices(std::string_view data);
 // The same with zlib itself (for comparison and for callers that need zlib's bytes).

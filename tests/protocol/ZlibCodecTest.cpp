@@ -93,7 +93,7 @@ TEST(ZlibCodec, HexadecimalPayloadsGetTheSmallerCoding) {
 }
 
 // Every setting makes one zlib stream that stock zlib inflates: stored blocks,
-// each level and Huffman coding alone, from the small stream, one core and two.
+// each level and auto's ISA-L coding, from the small stream, one core and two.
 TEST(ZlibCodec, EverySettingInflatesWithStockZlib) {
   std::mt19937 rng(5);
   std::string random(size_t{600} << 10, '\0');
@@ -102,7 +102,8 @@ TEST(ZlibCodec, EverySettingInflatesWithStockZlib) {
       {"request", Sample(300, 1)},
       {"answer", Sample(3000, 2)},
       {"recordset", RecordsetText((size_t{3} << 19) + 5)},
-      {"file hex", Hex(random)},
+      {"file hex, two cores", Hex(random)},
+      {"file hex, one core", Hex(random.substr(0, size_t{300} << 10))},
   };
   std::vector<CompressLevel> settings = {CompressLevel()};
   for (int level = 0; level <= 9; ++level) settings.push_back(CompressLevel::Fixed(level));
@@ -127,8 +128,9 @@ TEST(ZlibCodec, AutoChoosesTheCodingByTheBody) {
   } cases[] = {
       {"short answer", Sample(kStoredInput, 1), {}, {0, false}},
       {"longer answer", Sample(kStoredInput + 1, 1), {}, {kAutoLevel, false}},
-      {"recordset", recordset, {}, {kAutoLevel, false}},
-      {"random file data", Hex(random), {}, {6, true}},
+      {"recordset below a MiB", recordset.substr(0, recordset.size() / 2), {}, {kAutoLevel, false}},
+      {"recordset from a MiB", recordset, {}, {kAutoLevel, true}},
+      {"random file data", Hex(random), {}, {kAutoLevel, true}},
       {"a fixed level is kept", Hex(random), CompressLevel::Fixed(9), {9, false}},
       {"also for short bodies", Sample(10, 1), CompressLevel::Fixed(6), {6, false}},
   };
@@ -136,7 +138,7 @@ TEST(ZlibCodec, AutoChoosesTheCodingByTheBody) {
     SCOPED_TRACE(c.name);
     const BodyCoding chosen = ChooseCoding(c.text, c.setting);
     EXPECT_EQ(chosen.level, c.coding.level);
-    EXPECT_EQ(chosen.huffmanOnly, c.coding.huffmanOnly);
+    EXPECT_EQ(chosen.fast, c.coding.fast);
   }
 }
 
@@ -167,15 +169,27 @@ TEST(ZlibCodec, LimitBoundsTheOutputOnBothPaths) {
   EXPECT_FALSE(ZlibDecompress(smallBody, out, 99));
 }
 
+// Small bodies and large ones, which go to different inflaters.
 TEST(ZlibCodec, RefusesDamagedInput) {
-  const std::string body = ZlibCompress(Sample(5000, 2));
   std::string out;
   EXPECT_FALSE(ZlibDecompress("", out));
   EXPECT_FALSE(ZlibDecompress("x", out));
-  EXPECT_FALSE(ZlibDecompress(std::string_view(body).substr(0, body.size() - 1), out));
-  std::string bad = body;
-  bad[bad.size() - 1] ^= 1;  // Adler-32
-  EXPECT_FALSE(ZlibDecompress(bad, out));
+  for (const size_t n : {size_t{5000}, size_t{600} << 10}) {
+    SCOPED_TRACE(n);
+    const std::string body = ZlibCompress(Sample(n, 2));
+    ASSERT_TRUE(ZlibDecompress(body, out));
+    EXPECT_FALSE(ZlibDecompress(std::string_view(body).substr(0, body.size() - 1), out));
+    EXPECT_FALSE(ZlibDecompress(std::string_view(body).substr(0, body.size() / 2), out));
+    std::string bad = body;
+    bad[bad.size() - 1] ^= 1;  // Adler-32
+    EXPECT_FALSE(ZlibDecompress(bad, out));
+    bad = body;
+    bad[1] = static_cast<char>(bad[1] ^ 0x20);  // a preset dictionary, and the check bits wrong
+    EXPECT_FALSE(ZlibDecompress(bad, out));
+    bad = body;
+    bad[body.size() / 2] = static_cast<char>(bad[body.size() / 2] ^ 0x55);
+    EXPECT_FALSE(ZlibDecompress(bad, out));
+  }
   // A truncated stream whose output would exceed the first guess.
   const std::string big = ZlibCompress(std::string(size_t{4} << 20, 'a'));
   EXPECT_FALSE(ZlibDecompress(std::string_view(big).substr(0, big.size() - 8), out));
