@@ -12,26 +12,27 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "tests/support/IniEntries.h"
 
 namespace {
 
-std::filesystem::path Folder() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("ini-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
+// A folder of its own, in memory when the machine has such a file system: a save
+// syncs the file, which on a disk costs many times what the reading does.
+const std::filesystem::path& Folder() {
+  static const auto* folder = [] {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string name = (base / "ini-fuzz-XXXXXX").string();
+    if (!::mkdtemp(name.data())) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return new std::filesystem::path(name);  // kept to the end, for the clean-up
   }();
-  return folder;
-}
-
-std::vector<std::string> Entries(const scr::IniFile& ini) {
-  std::vector<std::string> entries;
-  for (const std::string& section : ini.Sections()) {
-    entries.push_back("[" + section + "]");
-    for (const std::string& key : ini.Keys(section))
-      entries.push_back(key + "=" + ini.ReadString(section, key));
-  }
-  return entries;
+  return *folder;
 }
 
 }  // namespace
@@ -43,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
   scr::IniFile ini(file);
-  const std::vector<std::string> before = Entries(ini);
+  const std::vector<std::string> before = scr::test::IniEntries(ini);
   if (!ini.Save()) return 0;
   scr::IniFile again(file);
-  if (Entries(again) != before) std::abort();
+  if (scr::test::IniEntries(again) != before) std::abort();
   return 0;
 }
