@@ -80,16 +80,16 @@ class Converter {
     return i;
   }
 
-  // The end of a stretch of GB18030 characters that begins at a lead byte: a
-  // second byte '0'..'9' makes a four-byte character, any other a two-byte one.
+  // The end of a stretch of GB18030 text that begins at a lead byte: the next byte
+  // that no character holds (a control character, a blank, punctuation below "@"
+  // other than the digits, or DEL). Second bytes include letters and digits, and a
+  // byte that does not decode makes the next one a possible lead byte, so only
+  // there does iconv read a stretch exactly as it would read the whole text.
   static size_t GbRunEnd(std::string_view text, size_t i) {
-    while (i < text.size() && High(text[i])) {
-      if (i + 1 >= text.size()) return text.size();
-      const char next = text[i + 1];
-      i += (next >= '0' && next <= '9') ? 4 : 2;
-    }
-    return std::min(i, text.size());
+    while (i < text.size() && !EndsGbRun(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
   }
+  static bool EndsGbRun(unsigned char c) { return c < 0x30 || (c > 0x39 && c < 0x40) || c == 0x7F; }
 
   void Convert(std::string_view text, std::string_view replacement, std::string& out) {
     size_t used = out.size();

@@ -51,6 +51,12 @@ TEST(TextCodec, InvalidInputIsReplacedNotDropped) {
             "a\xEF\xBF\xBD"
             "b");
   EXPECT_EQ(Gb18030ToUtf8("\xCA\xFD\xCA"), "\xE6\x95\xB0\xEF\xBF\xBD");  // 数 + cut half
+  // A byte that does not decode before a digit looks like the start of a
+  // four-byte character; the character right after it still decodes (U+4E02).
+  EXPECT_EQ(Gb18030ToUtf8("\xFF"
+                          "2\r\x81\x40"),
+            "\xEF\xBF\xBD"
+            "2\r\xE4\xB8\x82");
 }
 
 TEST(TextCodec, LongMixedTextRoundTrips) {
