@@ -21,6 +21,12 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// SimpleIni keeps the entries above the first section header in a section with
+// an empty name, which it writes first and without a header. A header "[]" of
+// the file is read under this name instead (U+DC00, which decoding never gives),
+// so its section stays where it was and is written as "[]" again.
+constexpr std::string_view kEmptyHeaderName = "\xED\xB0\x80";
+
 // Case-blind order for names. The text is UTF-8 here, whose multi-byte
 // characters consist of bytes 0x80 and above only, so folding ASCII letters
 // byte by byte never touches a part of another character.
@@ -75,6 +81,16 @@ std::string WithCrLf(std::string_view text) {
 // a section header, with no blank line above them.
 using CommentSet = std::set<std::string, std::less<>>;
 
+// Whether the text ends with the escape form (see Gb18030ToUtf8Lossless) of a byte
+// that did not decode although it may begin a character (0x81..0xFE).
+bool EndsWithUndecodedLeadByte(std::string_view text) {
+  if (text.size() < 3) return false;
+  const auto at = [&](size_t back) { return static_cast<unsigned char>(text[text.size() - back]); };
+  if (at(3) != 0xED || (at(2) != 0xB2 && at(2) != 0xB3) || (at(1) & 0xC0) != 0x80) return false;
+  const unsigned byte = (((at(2) & 0x3Fu) << 6) | (at(1) & 0x3Fu)) & 0xFFu;
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
 // SimpleIni's output with the file's own layout. SimpleIni ends a section's last
 // line and then writes two more line ends before the next section (or before a
 // comment that opens it): one blank line is kept. Before a key's comment it
@@ -100,6 +116,11 @@ class LayoutWriter : public Ini::OutputWriter {
       out_ += SI_NEWLINE_A;  // the blank line above a key's comment
     lineEnds_ = 0;
     if (text == "[") joinedHead_ = false;  // past the head: a section begins
+    if (text == kEmptyHeaderName) return;
+    // A byte that did not decode and ends a section name was followed by a blank
+    // in the file (a byte that may follow it in a character would have decoded
+    // with it); written right before "]", it would now decode with the bracket.
+    if (text == "]" && EndsWithUndecodedLeadByte(out_)) out_ += ' ';
     out_ += text;
   }
 
@@ -185,6 +206,33 @@ std::string UnclosedSectionLinesAsComments(std::string text) {
   return text;
 }
 
+// Gives every header "[]" the name kEmptyHeaderName, unless entries stand above the
+// first header: SimpleIni then keeps the entries of both under the empty name, in
+// their order, at the top of the file. True when a header was named.
+bool NameEmptyHeaders(std::string& text) {
+  bool named = false;
+  bool aboveFirstHeader = true;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const size_t first = text.find_first_not_of(" \t", start);
+    if (first < end && text[first] == '[') {
+      aboveFirstHeader = false;
+      const size_t close = text.find_first_not_of(" \t", first + 1);
+      if (close < end && text[close] == ']') {
+        text.insert(first + 1, kEmptyHeaderName);
+        named = true;
+        start = end + kEmptyHeaderName.size() + 1;
+        continue;
+      }
+    } else if (aboveFirstHeader && first < end && text[first] != ';' && text[first] != '#' &&
+               text[first] != '=' && text.find('=', first) < end) {
+      return false;  // an entry above the first header
+    }
+    start = end + 1;
+  }
+  return named;
+}
+
 // A name or value as SimpleIni takes it: NUL-terminated, alive to the end of
 // the call it is passed to.
 struct CText {
@@ -196,6 +244,10 @@ CText Name(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view IniFile::SectionName(std::string_view section) const {
+  return section.empty() && emptyHeader_ ? kEmptyHeaderName : section;
+}
 
 struct IniFile::Data {
   Ini ini{false, false, false};  // not UTF-8, no repeated keys, no multi-line values
@@ -217,6 +269,7 @@ bool IniFile::Reload() {
   existed_ = false;
   utf8File_ = false;
   headCommentJoined_ = false;
+  emptyHeader_ = false;
   tailComment_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return true;
@@ -236,9 +289,13 @@ bool IniFile::Reload() {
   // A byte that does not decode is carried through and written back as it was.
   if (!utf8File_) text = Gb18030ToUtf8Lossless(text);
   text = UnclosedSectionLinesAsComments(std::move(text));
+  emptyHeader_ = NameEmptyHeaders(text);
   headCommentJoined_ = HeadCommentJoined(text);
   tailComment_ = TailComment(text);
   data_->joinedComments = JoinedComments(text);
+  // SimpleIni takes a byte-order mark at the start for its own; with one more in
+  // front, a U+FEFF that begins the first line stays part of it.
+  if (text.starts_with(kUtf8Bom)) text.insert(0, kUtf8Bom);
   return data_->ini.LoadData(text) >= 0;
 }
 
@@ -248,6 +305,8 @@ bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mo
   if (data_->ini.Save(writer, /*addSignature=*/false) < 0) return false;
   text += tailComment_;
   if (!utf8File_) text = Utf8ToGb18030Lossless(text);
+  // GB18030 text that begins with these bytes would be read back as UTF-8.
+  if (!utf8File_ && text.starts_with(kUtf8Bom)) text.insert(0, SI_NEWLINE_A);
   if (crlf_) text = WithCrLf(text);
   if (utf8File_) text.insert(0, kUtf8Bom);
 
@@ -256,18 +315,18 @@ bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mo
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
+  const char* value = data_->ini.GetValue(Name(SectionName(section)), Name(key), nullptr);
   return value ? std::string(value) : std::string(defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
+  const char* value = data_->ini.GetValue(Name(SectionName(section)), Name(key), nullptr);
   if (!value) return defaultValue;
   return ParseIniInteger(value).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
-  const char* value = data_->ini.GetValue(Name(section), Name(key), nullptr);
+  const char* value = data_->ini.GetValue(Name(SectionName(section)), Name(key), nullptr);
   if (!value) return defaultValue;
   const std::string_view text = TrimView(value);
   if (auto number = ParseIniInteger(text)) return *number != 0;
@@ -277,7 +336,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  data_->ini.SetValue(Name(section), Name(key), Name(value));
+  data_->ini.SetValue(Name(SectionName(section)), Name(key), Name(value));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -289,35 +348,36 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-  return data_->ini.GetSection(Name(section)) != nullptr;
+  return data_->ini.GetSection(Name(SectionName(section))) != nullptr;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return data_->ini.KeyExists(Name(section), Name(key));
+  return data_->ini.KeyExists(Name(SectionName(section)), Name(key));
 }
 
 std::vector<std::string> IniFile::Sections() const {
   Ini::TNamesDepend names;
   data_->ini.GetAllSections(names);
   std::vector<std::string> out;
-  for (const char* name : InLoadOrder(names)) out.emplace_back(name);
+  for (const char* name : InLoadOrder(names))
+    out.emplace_back(name == kEmptyHeaderName ? std::string_view() : std::string_view(name));
   return out;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   Ini::TNamesDepend names;
-  data_->ini.GetAllKeys(Name(section), names);
+  data_->ini.GetAllKeys(Name(SectionName(section)), names);
   std::vector<std::string> out;
   for (const char* name : InLoadOrder(names)) out.emplace_back(name);
   return out;
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  data_->ini.Delete(Name(section), Name(key));
+  data_->ini.Delete(Name(SectionName(section)), Name(key));
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  data_->ini.Delete(Name(section), nullptr);
+  data_->ini.Delete(Name(SectionName(section)), nullptr);
 }
 
 }  // namespace scr

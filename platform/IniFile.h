@@ -75,12 +75,16 @@ class IniFile {
  private:
   struct Data;
 
+  // The name the data holds a section under (see NameEmptyHeaders).
+  std::string_view SectionName(std::string_view section) const;
+
   std::filesystem::path path_;
   std::unique_ptr<Data> data_;
   bool existed_ = false;
   bool utf8File_ = false;
   bool crlf_ = false;
   bool headCommentJoined_ = false;
+  bool emptyHeader_ = false;  // the file has a header "[]"
   std::string tailComment_;
 };
 

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tests/platform/TempDir.h"
+#include "tests/support/IniEntries.h"
 #include "tests/support/TrapText.h"
 
 namespace scr {
 namespace {
 
+using test::IniEntries;
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -79,6 +81,64 @@ TEST_F(IniFileTest, AnUnclosedSectionLineNamesNoSection) {
   }
   EXPECT_NE(ReadBytes(file).find("\r\n;[Boo{word=\r\nBuffer_Size=8192"), std::string::npos)
       << ReadBytes(file);
+}
+
+// Hand-made files whose odd lines SimpleIni alone would not write back as they
+// were: each is read, saved unchanged and read again, and must give the same
+// entries in the same order, and the bytes it had.
+struct OddFileCase {
+  const char* why;
+  std::string stored;
+  std::vector<std::string> entries;  // "[section]" and "key=value", in file order
+  std::string saved;                 // empty: the stored bytes
+};
+
+TEST_F(IniFileTest, OddFilesReadTheSameAfterASave) {
+  const OddFileCase cases[] = {
+      {"a header [] below another section stays there",
+       "[Server]\r\nname=a\r\n\r\n[]\r\nhost=1\r\n\r\n[Bookmarks]\r\nb1=x\r\n",
+       {"[Server]", "name=a", "[]", "host=1", "[Bookmarks]", "b1=x"},
+       ""},
+      {"a header [] with no entries", "[]\n", {"[]"}, ""},
+      {"entries above the first header and under [] are one section, as before",
+       "top=1\n[]\nmore=2\n",
+       {"[]", "top=1", "more=2"},
+       "top=1\nmore=2\n"},
+      {"a U+FEFF that begins the first key of a UTF-8 file",
+       "\xEF\xBB\xBF\xEF\xBB\xBFkey=v\n",
+       {"[]", "\xEF\xBB\xBFkey=v"},
+       ""},
+      {"a U+FEFF that begins the first key of a GB18030 file",
+       "\x84\x31\x95\x33key=v\n",
+       {"[]", "\xEF\xBB\xBFkey=v"},
+       ""},
+      {"GB18030 text that would begin with a UTF-8 byte-order mark once its blank is gone",
+       " \xEF\xBB\xBF\x65=1\r\n",
+       {"[]", "\xE9\x94\x98\xE7\xB8\xA0=1"},
+       "\r\n\xEF\xBB\xBF\x65=1\r\n"},
+      {"a byte that does not decode, then a blank, ends a section name",
+       "[\xBE ]\r\nk=1\r\n",
+       {"[\xED\xB2\xBE]", "k=1"},
+       ""},
+      {"a byte that does not decode before a digit and a lone CR, then a character",
+       "[s]\r\nv=\xFF"
+       "2\r\x81\x41x=1\r\n",
+       {"[s]",
+        "v=\xED\xB3\xBF"
+        "2",
+        "\xE4\xB8\x84x=1"},
+       "[s]\r\nv=\xFF"
+       "2\r\n\x81\x41x=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteBytes(file, c.stored);
+    IniFile ini(file);
+    EXPECT_EQ(IniEntries(ini), c.entries);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(file), c.saved.empty() ? c.stored : c.saved);
+    EXPECT_EQ(IniEntries(IniFile(file)), c.entries);
+  }
 }
 
 TEST_F(IniFileTest, TextIsGb18030InTheFileAndUtf8Here) {
