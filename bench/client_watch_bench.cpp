@@ -1,7 +1,7 @@
-// What watching a client's socket adds to each request: one watch begun and ended
-// (the worker does this around every request), beside the least a request costs,
-// one byte there and back over a socket pair. Both with the process's CPU time, so
-// the watch thread's wake-ups count.
+// What watching a client's socket costs: one watch begun and ended (the worker
+// does this once a connection), beside the least a request costs, one byte there
+// and back over a socket pair. Both with the process's CPU time, so the watch
+// thread's wake-ups would count.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>

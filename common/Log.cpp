@@ -40,12 +40,22 @@ std::tm LocalTime(SystemClock::time_point when) {
 }
 
 std::string StampedLine(SystemClock::time_point when, std::string_view text) {
-  const std::tm tm = LocalTime(when);
-  char stamp[64];
-  std::snprintf(stamp, sizeof(stamp), "<%04d-%02d-%02d %02d:%02d:%02d>", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  std::string line(stamp);
-  line.append(text).push_back('\n');
+  // A busy service writes thousands of lines a second: the stamp is formatted once
+  // a second per thread.
+  thread_local std::time_t stampedSecond = -1;
+  thread_local char stamp[64];
+  thread_local int stampSize = 0;
+  const std::time_t second = SystemClock::to_time_t(when);
+  if (second != stampedSecond) {
+    const std::tm tm = LocalTime(when);
+    stampSize =
+        std::snprintf(stamp, sizeof(stamp), "<%04d-%02d-%02d %02d:%02d:%02d>", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    stampedSecond = second;
+  }
+  std::string line;
+  line.reserve(static_cast<size_t>(stampSize) + text.size() + 1);
+  line.append(stamp, static_cast<size_t>(stampSize)).append(text).push_back('\n');
   return line;
 }
 

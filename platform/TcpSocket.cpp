@@ -701,6 +701,19 @@ long TcpSocket::SendBuffer(const char* src, size_t n) {
   return static_cast<long>(sent);
 }
 
+long TcpSocket::SendNow(const char* src, size_t n) {
+  SetCode(kSockOk);
+  if (fd_ < 0 || tlsContext_ || n == 0) return 0;
+  ssize_t sent;
+  do {
+    sent = ::send(fd_, src, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  if (sent >= 0) return static_cast<long>(sent);
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  SetError(errno);
+  return -1;
+}
+
 bool TcpSocket::SendText(std::string_view text, bool asLine) {
   std::string line;
   if (asLine) {

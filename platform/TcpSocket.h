@@ -83,6 +83,10 @@ class TcpSocket {
   // One send call of at most n bytes (MSG_NOSIGNAL); returns what the kernel took,
   // or -1 with LastError set. Honours the send time-out.
   long SendBuffer(const char* src, size_t n);
+  // One send call of at most n bytes that does not wait: what the kernel took at
+  // once, 0 when it took nothing (or the connection is encrypted, whose records
+  // go through SendBuffer), -1 with LastError set when the connection failed.
+  long SendNow(const char* src, size_t n);
   // Sends all of text (a line's bytes plus kLineEnd when asLine).
   bool SendText(std::string_view text, bool asLine = false);
 

@@ -65,6 +65,17 @@ bool ContainsSuccess(std::string_view line) {
   return false;
 }
 
+// A small packet in one piece: the length line (when lengthText is not empty), the
+// body and the trailer.
+std::string WholePacket(std::string_view lengthText, std::string_view body) {
+  const std::string sum = std::to_string(ByteSum(body));
+  std::string packet;
+  packet.reserve(lengthText.size() + body.size() + sum.size() + 2 * kLineEnd.size());
+  if (!lengthText.empty()) packet.append(lengthText).append(kLineEnd);
+  packet.append(body).append(sum).append(kLineEnd);
+  return packet;
+}
+
 }  // namespace
 
 // The buffer is not filled first: its pages cost memory only once a chunk used
@@ -211,6 +222,17 @@ bool PackageChannel::SendPackage(std::string_view body) {
   // packet goes out whole in one send call, its length line included.
   const bool whole = body.size() <= kWholePacketLimit && !Throttled();
   const std::string lengthText = std::to_string(body.size());
+  if (whole) {
+    // Mostly the socket takes a small packet at once: it goes out without a wait
+    // for the socket to become writable first. When it takes nothing, the packet
+    // waits as any other.
+    DrainInput();
+    if (!WaitForSendSlot()) return false;
+    const std::string packet = WholePacket(lengthText, body);
+    const long sent = socket_.SendNow(packet.data(), packet.size());
+    if (sent > 0) return SendRest(packet, static_cast<size_t>(sent), body.size());
+    if (sent < 0) return false;
+  }
   bool lengthReady = false;
   for (int attempt = 0; attempt < kLengthTries; ++attempt) {
     if (socket_.CanWrite(kLengthWritableMs + kLengthSleepMs)) {
@@ -236,20 +258,19 @@ bool PackageChannel::SendPackage(std::string_view body) {
 }
 
 bool PackageChannel::SendWhole(std::string_view lengthText, std::string_view body) {
-  const std::string sum = std::to_string(ByteSum(body));
-  std::string packet;
-  packet.reserve(lengthText.size() + body.size() + sum.size() + 2 * kLineEnd.size());
-  if (!lengthText.empty()) packet.append(lengthText).append(kLineEnd);
-  packet.append(body).append(sum).append(kLineEnd);
+  const std::string packet = WholePacket(lengthText, body);
   if (!WaitForSendSlot()) return false;
-  size_t done = 0;
+  return SendRest(packet, 0, body.size());
+}
+
+bool PackageChannel::SendRest(std::string_view packet, size_t done, size_t bodySize) {
   while (done < packet.size()) {
     if (Terminated()) return false;
     const long n = socket_.SendBuffer(packet.data() + done, packet.size() - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  PauseAfterSend(static_cast<long>(body.size()));
+  PauseAfterSend(static_cast<long>(bodySize));
   return !Lost();
 }
 

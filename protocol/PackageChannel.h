@@ -98,6 +98,8 @@ class PackageChannel {
   // Sends a small packet (the length line when lengthText is not empty, the body and
   // the trailer) with one send call as far as the socket takes it.
   bool SendWhole(std::string_view lengthText, std::string_view body);
+  // The rest of such a packet from done on; bodySize sets the pause that follows.
+  bool SendRest(std::string_view packet, size_t done, size_t bodySize);
   // Sends data in as many send calls as it takes; false abandons the packet.
   bool SendChunk(const char* data, size_t size, bool waitWritable);
 

@@ -91,6 +91,8 @@ void TClientService::BeginConnection() {
   statusStarted_ = false;
   requestCounter_ = 0;
   idleCounter_ = 0;
+  idleLimitShown_ = false;
+  instanceShown_.clear();
   clientAddress_ = socket_->PeerAddress();
   firstPackageDeadline_ =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(firstPackageMs_);
@@ -98,6 +100,7 @@ void TClientService::BeginConnection() {
   channel_ = std::make_unique<PackageChannel>(*socket_, std::string(kTransPrefix));
   // Also a body that trickles in stops at the first-package limit.
   channel_->SetTerminated([this] { return Stopping() || CutOff(); });
+  watchId_ = TClientWatch::Global().Watch(socket_->Fd(), [this] { ClientLeft(); });
 }
 
 bool TClientService::FirstPackageOverdue() const {
@@ -154,9 +157,13 @@ void TClientService::StartStatus() {
 
 bool TClientService::ServeOnce() {
   if (!statusStarted_ && dispatcher_->HandshakeDone()) StartStatus();
-  const int limit = static_cast<int>(std::min<int64_t>(idleLimitMs_, INT32_MAX));
-  if (mainMessage_) mainMessage_->SetIdleLimit(limit);
-  if (slotMessage_) slotMessage_->SetIdleLimit(limit);
+  // Shown once a connection: the rows are locked for every change.
+  if (!idleLimitShown_) {
+    const int limit = static_cast<int>(std::min<int64_t>(idleLimitMs_, INT32_MAX));
+    if (mainMessage_) mainMessage_->SetIdleLimit(limit);
+    if (slotMessage_) slotMessage_->SetIdleLimit(limit);
+    idleLimitShown_ = true;
+  }
 
   bool failed = false;
   if (socket_->CanRead(kPollMs)) {
@@ -207,22 +214,25 @@ bool TClientService::ReceiveAndAnswer() {
     WriteTransLog(std::string("请求处理失败:") + e.what());
     processed = false;
   }
-  {
-    std::lock_guard lock(token_.Lock());
-    slot_.requestCount = requestCounter_;
-  }
-  if (slotMessage_) {
-    slotMessage_->SetRequestCount(requestCounter_);
-    // After the request, so the row names an instance from its opening on.
-    if (dispatcher_->HandshakeDone()) slotMessage_->SetInstance(dispatcher_->InstanceName());
-  }
   const std::string localId = dispatcher_->LocalId();
   bool changed = false;
   {
     std::lock_guard lock(token_.Lock());
+    slot_.requestCount = requestCounter_;
     if (localId != slot_.localId) {
       slot_.localId = localId;
       changed = true;
+    }
+  }
+  if (slotMessage_) {
+    slotMessage_->SetRequestCount(requestCounter_);
+    // After the request, so the row names an instance from its opening on.
+    if (dispatcher_->HandshakeDone()) {
+      std::string instance = dispatcher_->InstanceName();
+      if (instance != instanceShown_) {
+        instanceShown_ = instance;
+        slotMessage_->SetInstance(std::move(instance));
+      }
     }
   }
   if (changed) {
@@ -233,26 +243,44 @@ bool TClientService::ReceiveAndAnswer() {
 }
 
 void TClientService::Answer(const std::string& text) {
-  std::atomic<bool> gone{false};
-  // Statements run before the first package of an answer goes out: a client that
-  // leaves after it (its DISCONNECT answered, its error read) cancels nothing.
-  std::atomic<bool> answered{false};
-  std::atomic<bool> cancelled{false};
   {
-    TClientWatch::Scope watch(socket_->Fd(), [this, &gone, &answered, &cancelled] {
-      gone = true;
-      if (!answered) cancelled = true;
-      dispatcher_->CancelRunning();
-    });
-    dispatcher_->Dispatch(text, [this, &answered](std::string_view body) {
-      answered = true;
+    std::lock_guard lock(requestMutex_);
+    requestRunning_ = true;
+    leftDuringRequest_ = false;
+    cancelledStatement_ = false;
+    answered_ = false;
+  }
+  bool left = false;
+  bool cancelled = false;
+  const auto requestEnded = [&] {
+    std::lock_guard lock(requestMutex_);
+    requestRunning_ = false;
+    left = leftDuringRequest_;
+    cancelled = cancelledStatement_;
+  };
+  try {
+    dispatcher_->Dispatch(text, [this](std::string_view body) {
+      answered_ = true;
       channel_->SetTransferFactor(dispatcher_->TransferFactor());
       return channel_->SendPackage(body) && !IsConnectionLost(socket_->LastError());
     });
+  } catch (...) {
+    requestEnded();
+    throw;
   }
-  if (gone) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
+  requestEnded();
+  if (left) WriteTransLog("客户端: " + clientAddress_ + " 已断开, 取消了正在执行的语句");
   // Nor does one that leaves without waiting for the answer to its DISCONNECT.
   if (cancelled && metrics_ && !dispatcher_->DisconnectRequested()) metrics_->StatementCancelled();
+}
+
+void TClientService::ClientLeft() {
+  std::lock_guard lock(requestMutex_);
+  // Between packages the worker's own read finds the connection closed.
+  if (!requestRunning_) return;
+  leftDuringRequest_ = true;
+  if (!answered_) cancelledStatement_ = true;
+  dispatcher_->CancelRunning();
 }
 
 void TClientService::EndConnection(EndReason reason) {
@@ -299,6 +327,9 @@ void TClientService::EndConnection(EndReason reason) {
 }
 
 void TClientService::EndClient() {
+  // Before the socket is closed, and so that no callback runs any more.
+  TClientWatch::Global().Unwatch(watchId_);
+  watchId_ = 0;
   channel_.reset();
   try {
     dispatcher_->ClientGone();

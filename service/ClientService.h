@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -63,9 +64,11 @@ class TClientService {
   bool ServeOnce();
   void StartStatus();
   bool ReceiveAndAnswer();
-  // Runs one package while the client's socket is watched: a client that goes away
-  // cancels its running statement.
+  // Runs one package. The client's socket is watched for the whole connection: a
+  // client that goes away while a package runs cancels its running statement.
   void Answer(const std::string& text);
+  // On the watch thread, when the client has gone (and again at intervals).
+  void ClientLeft();
   // The connection is ended from here: evicted, or its first package is overdue.
   bool CutOff() const;
   bool FirstPackageOverdue() const;
@@ -93,6 +96,19 @@ class TClientService {
   int requestCounter_ = 0;
   int64_t idleCounter_ = 0;
   std::chrono::steady_clock::time_point firstPackageDeadline_{};
+  uint64_t watchId_ = 0;
+  // What the status rows show already.
+  bool idleLimitShown_ = false;
+  std::string instanceShown_;
+
+  // The package that runs now, as the watch thread sees it (under requestMutex_).
+  // Statements run before the first package of an answer goes out: a client that
+  // leaves after it (its DISCONNECT answered, its error read) cancels nothing.
+  std::mutex requestMutex_;
+  bool requestRunning_ = false;
+  bool leftDuringRequest_ = false;
+  bool cancelledStatement_ = false;
+  std::atomic<bool> answered_{false};
 
   std::atomic<bool> terminated_{false};
   std::condition_variable wake_;

@@ -1,95 +1,110 @@
 #include "service/ClientWatch.h"
 
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
 namespace scr {
+namespace {
+
+// The id of the wake descriptor's events; watches count from 1.
+constexpr uint64_t kWakeId = 0;
+constexpr int kRepeatMs = 200;
+constexpr int kMaxEvents = 64;
+
+}  // namespace
 
 TClientWatch& TClientWatch::Global() {
   static TClientWatch watch;
   return watch;
 }
 
-TClientWatch::TClientWatch() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+TClientWatch::TClientWatch()
+    : epollFd_(::epoll_create1(EPOLL_CLOEXEC)), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (epollFd_ < 0 || wakeFd_ < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kWakeId;
+  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &event) != 0) {
+    ::close(epollFd_);
+    epollFd_ = -1;
+  }
+}
 
 TClientWatch::~TClientWatch() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  Wake();
+  const uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof(one));
   if (thread_.joinable()) thread_.join();
+  for (const auto& [id, entry] : entries_) ::close(entry.fd);
+  if (epollFd_ >= 0) ::close(epollFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-void TClientWatch::Wake() {
-  const uint64_t one = 1;
-  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof(one));
-}
-
 uint64_t TClientWatch::Watch(int fd, std::function<void()> onGone) {
-  uint64_t id;
-  {
-    std::lock_guard lock(mutex_);
-    id = nextId_++;
-    entries_[id] = Entry{fd, std::move(onGone)};
-    if (!thread_.joinable() && wakeFd_ >= 0) thread_ = std::thread([this] { Run(); });
-    if (!sleeping_) return id;
+  if (epollFd_ < 0) return 0;
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return 0;
+  std::lock_guard lock(mutex_);
+  const uint64_t id = nextId_++;
+  // Reported once: a closed or broken connection stays so.
+  epoll_event event{};
+  event.events = EPOLLRDHUP | EPOLLONESHOT;
+  event.data.u64 = id;
+  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, own, &event) != 0) {
+    ::close(own);
+    return 0;
   }
-  Wake();
+  entries_[id] = Entry{own, std::move(onGone)};
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   return id;
 }
 
 void TClientWatch::Unwatch(uint64_t id) {
+  if (id == 0) return;
   std::unique_lock lock(mutex_);
   const auto it = entries_.find(id);
-  const bool polled = it != entries_.end() && it->second.polled;
-  if (it != entries_.end()) entries_.erase(it);
+  if (it != entries_.end()) {
+    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    ::close(it->second.fd);
+    entries_.erase(it);
+  }
   callbackDone_.wait(lock, [&] { return running_ != id; });
-  lock.unlock();
-  // The poll set still holds the descriptor, which its owner may close now.
-  if (polled) Wake();
+}
+
+void TClientWatch::MarkGone(int ready, const void* events) {
+  const auto* list = static_cast<const epoll_event*>(events);
+  for (int k = 0; k < ready; ++k) {
+    const uint64_t id = list[k].data.u64;
+    if (id == kWakeId) {
+      uint64_t count;
+      (void)!::read(wakeFd_, &count, sizeof(count));
+      continue;
+    }
+    // An event of a watch that ended meanwhile finds no entry.
+    const auto it = entries_.find(id);
+    if (it != entries_.end()) it->second.gone = true;
+  }
 }
 
 void TClientWatch::Run() {
-  constexpr int kRepeatMs = 200;
-  constexpr int kRescanMs = 50;
-  std::vector<pollfd> fds;
-  std::vector<uint64_t> ids;
+  epoll_event events[kMaxEvents];
+  std::vector<uint64_t> gone;
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
-    ids.assign(1, 0);
     bool anyGone = false;
-    for (auto& [id, entry] : entries_) {
-      anyGone = anyGone || entry.gone;
-      if (entry.gone) continue;
-      entry.polled = true;
-      // Only a closed or broken connection counts: a client may send its next
-      // request before this answer is out.
-      fds.push_back(pollfd{entry.fd, POLLRDHUP, 0});
-      ids.push_back(id);
-    }
-    sleeping_ = entries_.empty();
-    const int timeout = anyGone ? kRepeatMs : (sleeping_ ? -1 : kRescanMs);
+    for (const auto& [id, entry] : entries_) anyGone = anyGone || entry.gone;
     lock.unlock();
-    const int ready = ::poll(fds.data(), fds.size(), timeout);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
-      uint64_t count;
-      (void)!::read(wakeFd_, &count, sizeof(count));
-    }
+    const int ready = ::epoll_wait(epollFd_, events, kMaxEvents, anyGone ? kRepeatMs : -1);
     lock.lock();
-    sleeping_ = false;
-    for (size_t k = 1; ready > 0 && k < fds.size(); ++k) {
-      if (!(fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR))) continue;
-      auto it = entries_.find(ids[k]);
-      if (it != entries_.end() && it->second.fd == fds[k].fd) it->second.gone = true;
-    }
-    std::vector<uint64_t> gone;
+    if (ready > 0) MarkGone(ready, events);
+    gone.clear();
     for (const auto& [id, entry] : entries_)
       if (entry.gone) gone.push_back(id);
     for (const uint64_t id : gone) Call(lock, id);

@@ -1,16 +1,17 @@
 #pragma once
-// Watches the sockets of clients whose requests are running, on one thread for the
-// whole service: when a client closes its end or its connection breaks, the
-// callback of its watch runs (a worker cancels its running statement with it), so
-// a client that went away does not keep a worker and a database busy. The callback
-// runs again every 200 ms until the watch ends, for a statement that had not yet
-// begun the first time.
+// Watches the sockets of clients, on one thread for the whole service: when a
+// client closes its end or its connection breaks, the callback of its watch runs
+// (a worker cancels its running statement with it), so a client that went away
+// does not keep a worker and a database busy. The callback runs again every
+// 200 ms until the watch ends, for a statement that had not yet begun the first
+// time.
 //
-// Most requests end within a millisecond, thousands a second on a busy service, so
-// the thread is not woken for each of them: while watches run it looks at the set
-// again every kRescanMs, a new watch wakes it only when it sleeps without one, and
-// an ended watch only when its socket is in the set being polled (its owner may
-// close it next, and the poll would hold the connection open).
+// The sockets sit in an epoll set that reports only a closed or broken
+// connection: a request arriving or an answer leaving wakes nobody, and beginning
+// or ending a watch adds or removes its socket without waking the thread. A
+// worker can therefore watch its client for the whole connection at no cost per
+// request. Each watch holds a duplicate of the descriptor, so one socket may be
+// watched more than once; the duplicate is closed when the watch ends.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,8 @@ class TClientWatch {
   TClientWatch& operator=(const TClientWatch&) = delete;
 
   // onGone runs on the watch thread once the peer of fd has gone, and again at
-  // intervals until Unwatch. Returns the id for Unwatch.
+  // intervals until Unwatch. Returns the id for Unwatch (0: the socket cannot be
+  // watched, and onGone never runs).
   uint64_t Watch(int fd, std::function<void()> onGone);
   // After it returns, the callback of id is neither running nor will it run.
   void Unwatch(uint64_t id);
@@ -48,16 +50,16 @@ class TClientWatch {
  private:
   TClientWatch();
   void Run();
-  void Wake();
+  // Marks the watches whose peers went, from up to maxEvents epoll events.
+  void MarkGone(int ready, const void* events);
 
   // Calls the callback of a gone peer; mutex_ is held on entry and on return.
   void Call(std::unique_lock<std::mutex>& lock, uint64_t id);
 
   struct Entry {
-    int fd;
+    int fd;  // the watch's own duplicate
     std::function<void()> onGone;
     bool gone = false;
-    bool polled = false;  // in the set the thread polls now
   };
   std::mutex mutex_;
   std::condition_variable callbackDone_;
@@ -65,8 +67,8 @@ class TClientWatch {
   uint64_t nextId_ = 1;
   uint64_t running_ = 0;  // the id whose callback runs now, 0 for none
   bool stop_ = false;
-  bool sleeping_ = false;  // the thread polls without a timeout: no watch was running
-  int wakeFd_ = -1;
+  int epollFd_ = -1;
+  int wakeFd_ = -1;  // ends the thread's wait when the watch is destroyed
   std::thread thread_;
 };
 

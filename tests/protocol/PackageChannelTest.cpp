@@ -296,6 +296,32 @@ INSTANTIATE_TEST_SUITE_P(Framing, SendBodySizes,
                          ::testing::Values(size_t{1}, size_t{524287}, size_t{524288},
                                            size_t{524289}, size_t{18} << 20));
 
+// A small packet goes out at once when the socket takes it; behind a full send
+// buffer (a peer that has not read yet) it waits and goes out whole all the same.
+TEST(PackageChannelSend, SmallPacketBehindAFullSendBufferWaitsAndGoesOutWhole) {
+  Loopback lb;
+  std::string filler;
+  const std::string block(1 << 16, 'f');
+  for (;;) {
+    const long n = lb.service.SendNow(block.data(), block.size());
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    filler.append(block, 0, static_cast<size_t>(n));
+  }
+  const std::string body = "short answer";
+  const std::string expected =
+      filler + std::to_string(body.size()) + kEnd + body + std::to_string(ByteSum(body)) + kEnd;
+  std::string got;
+  std::thread peer([&] {
+    std::this_thread::sleep_for(50ms);
+    got = lb.ReadBytes(expected.size());
+  });
+  PackageChannel channel(lb.service);
+  EXPECT_TRUE(channel.SendPackage(body));
+  peer.join();
+  EXPECT_TRUE(got == expected) << "sizes " << got.size() << " and " << expected.size();
+}
+
 TEST(PackageChannelSend, TrailerOfAWrappedSumIsNegative) {
   const std::string body(8421505, '\xFF');
   Loopback lb;

@@ -38,9 +38,8 @@ bool WaitFor(const std::atomic<int>& calls, std::chrono::milliseconds limit) {
   return calls > 0;
 }
 
-// The watch thread either sleeps (no other watch) or looks at its set at intervals
-// (another watch runs, so a new one does not wake it): a client that goes is seen
-// either way.
+// A client that goes is seen whether its watch is the only one or others run
+// beside it, on the same socket too, begun and ended as requests come and go.
 TEST(ClientWatch, ClientThatGoesIsSeenWhetherTheThreadSleptOrWasBusy) {
   for (const bool otherWatchRuns : {false, true}) {
     SCOPED_TRACE(otherWatchRuns ? "another watch runs" : "no other watch");
@@ -57,6 +56,20 @@ TEST(ClientWatch, ClientThatGoesIsSeenWhetherTheThreadSleptOrWasBusy) {
     pair.CloseClientSide();
     EXPECT_TRUE(WaitFor(calls, 5s));
   }
+}
+
+// Requests arriving and answers leaving are no departure; a half close is.
+TEST(ClientWatch, OnlyAClosedConnectionCountsAsGone) {
+  SocketPair pair;
+  std::atomic<int> calls{0};
+  TClientWatch::Scope watch(pair.fds[0], [&calls] { ++calls; });
+  const char request[] = "request";
+  ASSERT_EQ(::write(pair.fds[1], request, sizeof request), static_cast<ssize_t>(sizeof request));
+  ASSERT_EQ(::write(pair.fds[0], request, sizeof request), static_cast<ssize_t>(sizeof request));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(::shutdown(pair.fds[1], SHUT_WR), 0);
+  EXPECT_TRUE(WaitFor(calls, 5s));
 }
 
 TEST(ClientWatch, EndedWatchIsNotCalledAndItsSocketMayBeClosed) {

@@ -376,5 +376,18 @@ TEST_F(SpineTest, AClientThatGoesAwayCancelsItsRunningRequest) {
   EXPECT_EQ(state_->cancels, cancels);
 }
 
+// The client is watched for the whole connection: leaving between requests
+// cancels nothing and is no departure during a statement.
+TEST_F(SpineTest, AClientThatGoesAwayBetweenRequestsCancelsNothing) {
+  Start(20, 300);
+  auto client = Connected();
+  ASSERT_EQ(client->Ask("PING"), "ECHO PING");
+  client->Close();
+  // The worker ends its watch before it gives back the connection.
+  EXPECT_TRUE(WaitUntil([&] { return token_->BusyCount() == 0; }));
+  EXPECT_EQ(state_->cancels, 0);
+  EXPECT_EQ(CountInLog("已断开, 取消了正在执行的语句"), 0);
+}
+
 }  // namespace
 }  // namespace scr::test
