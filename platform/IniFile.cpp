@@ -77,6 +77,14 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
+// A line without the blanks SimpleIni skips around it (other control characters
+// are text to it, and so a line that begins with one is no comment).
+std::string_view TrimLine(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 // The first lines (trimmed) of the comments that stand right below an entry or
 // a section header, with no blank line above them.
 using CommentSet = std::set<std::string, std::less<>>;
@@ -112,7 +120,7 @@ class LayoutWriter : public Ini::OutputWriter {
       if (lineEnds_ == 3) joinedHead_ = false;
       return;
     }
-    if (lineEnds_ == 2 && !joinedComments_.contains(TrimView(text)))
+    if (lineEnds_ == 2 && !joinedComments_.contains(TrimLine(text)))
       out_ += SI_NEWLINE_A;  // the blank line above a key's comment
     lineEnds_ = 0;
     if (text == "[") joinedHead_ = false;  // past the head: a section begins
@@ -131,20 +139,26 @@ class LayoutWriter : public Ini::OutputWriter {
   int lineEnds_ = 0;
 };
 
+// Takes the next line off the text. SimpleIni ends a line at LF, CR LF or a lone CR.
+std::string_view TakeLine(std::string_view& text) {
+  const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+  const std::string_view line = text.substr(0, end);
+  const bool crLf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+  text.remove_prefix(std::min(text.size(), end + (crLf ? 2 : 1)));
+  return line;
+}
+
 // See CommentSet.
 CommentSet JoinedComments(std::string_view text) {
   CommentSet joined;
   bool afterEntry = false;  // the line above is an entry or a section header
   bool inComment = false;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = TrimView(text.substr(0, end));
+    const std::string_view line = TrimLine(TakeLine(text));
     const bool comment = !line.empty() && (line.front() == ';' || line.front() == '#');
     if (comment && !inComment && afterEntry) joined.emplace(line);
     inComment = comment;
     afterEntry = !line.empty() && !comment;
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
   }
   return joined;
 }
@@ -155,36 +169,44 @@ CommentSet JoinedComments(std::string_view text) {
 bool HeadCommentJoined(std::string_view text) {
   bool comment = false;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (TrimView(line).empty()) return false;
+    const std::string_view line = TakeLine(text);
+    if (TrimLine(line).empty()) return false;
     if (line.front() != ';' && line.front() != '#') return comment;
     comment = true;
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
   }
   return false;
 }
 
-// The comment lines after the file's last entry (with the blank lines among
-// them), which SimpleIni does not keep; LF line ends. Empty when there are none
-// or when the file has no entry at all (its comment is then the file's comment).
+// Whether SimpleIni reads a (trimmed) line as a section header or an entry; it
+// drops other lines that are no comment.
+bool ReadsAsEntry(std::string_view line) {
+  if (line.empty() || line.front() == ';' || line.front() == '#') return false;
+  return line.front() == '[' || (line.front() != '=' && line.find('=') != std::string_view::npos);
+}
+
+// The lines after the file's last entry (comments, blank lines and lines that
+// read as nothing), which SimpleIni does not keep; LF line ends. A lone CR ends a
+// line for SimpleIni too, and is kept as it is. Empty when there are none or when
+// the file has no entry at all (its comment is then the file's comment).
 std::string TailComment(std::string_view text) {
   size_t tailStart = text.size();
   bool comment = false;
   for (size_t end = text.size();;) {
-    const size_t lineEnd = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    const size_t lineEnd = end == 0 ? std::string_view::npos : text.find_last_of("\r\n", end - 1);
     const size_t start = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
-    const std::string_view line = TrimView(text.substr(start, end - start));
-    if (!line.empty() && line.front() != ';' && line.front() != '#') break;  // the last entry
+    const std::string_view line = TrimLine(text.substr(start, end - start));
+    if (ReadsAsEntry(line)) break;  // the last entry
     if (start == 0) return {};
     comment = comment || !line.empty();
     tailStart = start;
     end = lineEnd;
+    if (end > 0 && text[end] == '\n' && text[end - 1] == '\r') --end;  // one line end
   }
   if (!comment) return {};
-  std::string tail(text.substr(tailStart));
-  std::erase(tail, '\r');
+  std::string tail;
+  for (size_t i = tailStart; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') tail += text[i];
+  }
   return tail;
 }
 
@@ -271,6 +293,7 @@ bool IniFile::Reload() {
   headCommentJoined_ = false;
   emptyHeader_ = false;
   tailComment_.clear();
+  unreadTail_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return true;
   std::ifstream in(path_, std::ios::binary);
@@ -283,6 +306,14 @@ bool IniFile::Reload() {
   if (std::string_view(text).substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     utf8File_ = true;
     text.erase(0, kUtf8Bom.size());
+  }
+  // SimpleIni reads up to the first NUL byte: the line that holds one and all after
+  // it are kept as they are, unread, and written back after the rest.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    const size_t lineEnd = text.find_last_of("\r\n", nul);
+    const size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    unreadTail_ = text.substr(lineStart);
+    text.resize(lineStart);
   }
   if (text.find("\r\n") != std::string::npos) crlf_ = true;
   // Parsed as decoded text: GB18030 second bytes include "[", "]", "\\" and letters.
@@ -309,6 +340,7 @@ bool IniFile::SaveAs(const std::filesystem::path& file, std::optional<mode_t> mo
   if (!utf8File_ && text.starts_with(kUtf8Bom)) text.insert(0, SI_NEWLINE_A);
   if (crlf_) text = WithCrLf(text);
   if (utf8File_) text.insert(0, kUtf8Bom);
+  text += unreadTail_;
 
   return ReplaceFileContent(file, text, nullptr, mode);
 }

@@ -6,7 +6,8 @@
 // and written as UTF-8 instead). The file is decoded before it is parsed, so
 // any character of the code page may stand in a section name, key or value,
 // and a name or value read and written again gives the same bytes; sections are
-// kept one blank line apart.
+// kept one blank line apart. A line that holds a NUL byte ends what is read: it
+// and all after it are written back as they were.
 //
 // Writes change the data in memory; Save puts it into the file. One object is
 // used from one thread at a time.
@@ -86,6 +87,7 @@ class IniFile {
   bool headCommentJoined_ = false;
   bool emptyHeader_ = false;  // the file has a header "[]"
   std::string tailComment_;
+  std::string unreadTail_;  // from the line with the first NUL byte on, as in the file
 };
 
 }  // namespace scr

@@ -13,6 +13,7 @@
 namespace scr {
 namespace {
 
+using namespace std::string_literals;
 using test::IniEntries;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -129,6 +130,18 @@ TEST_F(IniFileTest, OddFilesReadTheSameAfterASave) {
         "\xE4\xB8\x84x=1"},
        "[s]\r\nv=\xFF"
        "2\r\n\x81\x41x=1\r\n"},
+      {"a control character before a comment sign makes an entry, not a comment",
+       "[s]\nk=1\n\x04#=2\n",
+       {"[s]", "k=1", "\x04#=2"},
+       ""},
+      {"a lone CR in the comment after the last entry",
+       "[s]\r\nk=1\r\n; a\rb\r\n",
+       {"[s]", "k=1"},
+       ""},
+      {"the line with a NUL byte and all after it are kept unread",
+       "[s]\r\nk=1\r\nname\0x=2\r\n; after\r\n"s,
+       {"[s]", "k=1"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
