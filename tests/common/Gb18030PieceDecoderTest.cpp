@@ -37,9 +37,10 @@ TEST(Gb18030PieceDecoder, EveryCutReadsAsTheWholeText) {
 }
 
 TEST(Gb18030PieceDecoder, UnfinishedAndInvalidBytesAsTheWholeConversion) {
-  for (const std::string& gb :
-       {std::string("abc\x81"), std::string("ab\x81\x30\x81"), std::string("a\x81<b>\xFF\xFF"),
-        std::string("\x81\x30x\x81\x30")}) {
+  for (const std::string& gb : {std::string("abc\x81"), std::string("ab\x81\x30\x81"),
+                                std::string("a\x81<b>\xFF\xFF"), std::string("\x81\x30x\x81\x30"),
+                                std::string("\xFF"
+                                            "2\r\x81\x40")}) {
     const std::string whole = Gb18030ToUtf8(gb);
     for (size_t cut = 0; cut <= gb.size(); ++cut) EXPECT_EQ(Decode(gb, {cut}), whole) << cut;
   }
