@@ -1,7 +1,9 @@
 #include "client/RowStreamReader.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "client/RowSegmentPool.h"
 #include "common/StringUtil.h"
 
 namespace scr {
@@ -14,6 +16,39 @@ constexpr std::string_view kRowStart = "<RECORD>";
 
 RowStreamReader::RowStreamReader(ResponseReader& reader, BatchSink sink, size_t headLookahead)
     : reader_(reader), sink_(std::move(sink)), headLookahead_(headLookahead) {}
+
+RowStreamReader::~RowStreamReader() = default;
+
+void RowStreamReader::ReadOnTwoThreads() {
+  twoThreadsWanted_ = true;
+}
+
+void RowStreamReader::ContinueRows(const TPaxFields& columns) {
+  inRows_ = true;
+  rows_.Structure() = columns.Copy();
+}
+
+bool RowStreamReader::StartSegments() {
+  if (!pool_ && twoThreadsWanted_ && rows_.RecordCount() == 0 &&
+      std::string_view(text_).substr(pos_, kRowStart.size()) == kRowStart) {
+    text_.erase(0, pos_);
+    pos_ = 0;
+    pool_ = std::make_unique<RowSegmentPool>(reader_, rows_.Structure(), sink_);
+  }
+  return pool_ != nullptr;
+}
+
+void RowStreamReader::AddSegment(size_t end, bool last) {
+  // The text up to end goes on its own; the rest stays for the next segment.
+  std::string segment;
+  segment.swap(text_);
+  if (!last) {
+    text_.reserve(segment.capacity());
+    text_.assign(segment, end - kRowStart.size());
+    segment.resize(end);
+  }
+  pool_->Add(std::move(segment), last);
+}
 
 void RowStreamReader::Feed(std::string_view text) {
   if (text.empty()) return;
@@ -49,8 +84,14 @@ void RowStreamReader::Feed(std::string_view text) {
   // Rows are complete up to the last row start that has arrived.
   const size_t lastRow = text_.rfind(kRowStart);
   if (lastRow == std::string::npos || lastRow < pos_) return;
+  if (pool_) {
+    // A segment ends with the row start of the next, which reads it.
+    if (lastRow > 0) AddSegment(lastRow + kRowStart.size(), false);
+    return;
+  }
   if (ReadRows(lastRow)) {
     EmitCompleteRows();
+    if (StartSegments()) return;
     // What the reading has passed is not needed again.
     text_.erase(0, pos_);
     pos_ = 0;
@@ -87,6 +128,12 @@ void RowStreamReader::Emit() {
 }
 
 void RowStreamReader::Finish() {
+  if (pool_) {
+    AddSegment(text_.size(), true);
+    if (!pool_->Finish()) throw std::runtime_error("reading the rows failed");
+    rowsRead_ += pool_->RowsRead();
+    return;
+  }
   if (inRows_) {
     ReadRows(text_.size());
   } else {

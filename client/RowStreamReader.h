@@ -12,6 +12,7 @@
 // text has come.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@
 #include "client/ResultTable.h"
 
 namespace scr {
+
+class RowSegmentPool;
 
 class RowStreamReader {
  public:
@@ -35,6 +38,14 @@ class RowStreamReader {
   static constexpr size_t kHeadLookahead = size_t{64} << 10;
 
   RowStreamReader(ResponseReader& reader, BatchSink sink, size_t headLookahead = kHeadLookahead);
+  ~RowStreamReader();
+
+  // From the next row boundary on, the rows are read on two threads (RowSegmentPool)
+  // while this one goes on taking the text.
+  void ReadOnTwoThreads();
+  // Starts with the rows: the text fed begins at a row start tag, the columns are
+  // these. For reading the rest of a text whose head was read elsewhere.
+  void ContinueRows(const TPaxFields& columns);
 
   // The next piece of the (trimmed or untrimmed) UTF-8 text.
   void Feed(std::string_view text);
@@ -51,6 +62,10 @@ class RowStreamReader {
   void EmitCompleteRows();
   // Hands on the rows read (none: the columns only, once).
   void Emit();
+  // At a row boundary with every row read handed on, the rows from here on go to
+  // the pool in segments; false when the reading is not there.
+  bool StartSegments();
+  void AddSegment(size_t end, bool last);
 
   ResponseReader& reader_;
   BatchSink sink_;
@@ -68,6 +83,8 @@ class RowStreamReader {
   ResultTable batch_;
   bool emitted_ = false;
   size_t rowsRead_ = 0;
+  bool twoThreadsWanted_ = false;
+  std::unique_ptr<RowSegmentPool> pool_;
 };
 
 }  // namespace scr

@@ -45,7 +45,7 @@ std::string WholeReading(std::string_view text) {
 // Reads text in pieces ending at the cuts; every batch must hold the same columns.
 // The head is read as soon as the first row has begun unless a lookahead is given.
 std::string StreamedReading(std::string_view text, const std::vector<size_t>& cuts,
-                            size_t headLookahead = 0) {
+                            size_t headLookahead = 0, bool twoThreads = false) {
   ResponseReader reader;
   ResultTable table;
   int batches = 0;
@@ -65,6 +65,7 @@ std::string StreamedReading(std::string_view text, const std::vector<size_t>& cu
         }
       },
       headLookahead);
+  if (twoThreads) stream.ReadOnTwoThreads();
   for (const std::string_view piece : test::CutAt(text, cuts)) stream.Feed(piece);
   stream.Finish();
   EXPECT_GE(batches, 1);
@@ -105,6 +106,21 @@ TEST(RowStreamReader, EveryCutReadsAsTheWholeText) {
       ASSERT_EQ(StreamedReading(text, {cut}), whole) << "cut at " << cut;
     for (const size_t piece : {1, 7})
       EXPECT_EQ(StreamedReading(text, test::CutsEvery(text.size(), piece)), whole)
+          << "pieces of " << piece;
+  }
+}
+
+// Rows read in segments on two threads, the segments cut wherever a row start has
+// come: a segment whose last tag runs into the next row start (a value holding a
+// row start tag) is read again in order with the rest.
+TEST(RowStreamReader, EveryCutReadsAsTheWholeTextOnTwoThreads) {
+  for (const std::string& text : Texts()) {
+    const std::string whole = WholeReading(text);
+    SCOPED_TRACE(whole);
+    for (size_t cut = 0; cut <= text.size(); cut += 13)
+      ASSERT_EQ(StreamedReading(text, {cut}, 0, true), whole) << "cut at " << cut;
+    for (const size_t piece : {1, 7, 64})
+      EXPECT_EQ(StreamedReading(text, test::CutsEvery(text.size(), piece), 0, true), whole)
           << "pieces of " << piece;
   }
 }
