@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,8 @@ class TdbProxySvBridge {
   // How request bodies are compressed (auto unless set); set it before requests run.
   void SetCompressLevel(CompressLevel level) { compression_ = level; }
   CompressLevel Compression() const { return compression_; }
+  // What the kernel measured lately of the rate at which the service took our bytes.
+  std::optional<TcpDeliveryRate> DeliveryRate() const { return socket_.DeliveryRate(); }
 
   // Compresses the text and sends it as one packet with the "success" trailer.
   // True when no socket error remains.

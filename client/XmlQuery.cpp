@@ -5,6 +5,7 @@
 #include "client/RowReaderThread.h"
 #include "common/Gb18030PieceDecoder.h"
 #include "common/TextCodec.h"
+#include "protocol/WireCoding.h"
 #include "protocol/ZlibCodec.h"
 
 namespace scr {
@@ -36,8 +37,9 @@ bool TXmlQuery::Send(const std::string& package) {
   return sent;
 }
 
-std::string TXmlQuery::CompressPackage(const std::string& package) const {
-  return ZlibCompress(ToWire(package), bridge_.Compression());
+std::string TXmlQuery::CompressBlockPackage(const std::string& package) const {
+  return ZlibCompress(ToWire(package),
+                      WireCoding::ForBody(bridge_.Compression(), bridge_.DeliveryRate()));
 }
 
 bool TXmlQuery::SendCompressed(const std::string& body) {

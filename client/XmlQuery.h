@@ -90,8 +90,9 @@ class TXmlQuery {
   int FollowingRequestNumber() const;
   // Sends one package; notes a failure.
   bool Send(const std::string& package);
-  // The body Send makes of a package, and the sending of such a body.
-  std::string CompressPackage(const std::string& package) const;
+  // The body Send makes of a package (a block of a file: coded for the wire as
+  // it was measured, WireCoding), and the sending of such a body.
+  std::string CompressBlockPackage(const std::string& package) const;
   bool SendCompressed(const std::string& body);
   // Clears the reading, receives one package; 0 and the UTF-8 text, or the code.
   int Receive(std::string& text);

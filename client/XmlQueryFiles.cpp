@@ -134,7 +134,7 @@ int TXmlQuery::SendFile(const std::string& localFile, std::string_view baseFolde
       if (block.size <= 0) return block;
       package.SetVerifyCode(std::to_string(requestNumber));
       try {
-        block.body = CompressPackage(
+        block.body = CompressBlockPackage(
             package.BuildFileData("FILE_SEND_DATA", fileName,
                                   std::string_view(data.get(), size_t(block.size)), crc, size));
       } catch (...) {

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/TcpDeliveryRate.h"
 
 namespace scr {
 
@@ -95,6 +98,8 @@ class TcpSocket {
   void SetSendTimeout(int ms);
   void SetRecvTimeout(int ms);
   void SetBufferSizes(int bytes);
+  // What the kernel measured of the connection's delivery rate lately.
+  std::optional<TcpDeliveryRate> DeliveryRate() const { return ReadTcpDeliveryRate(fd_); }
   // A descriptor (an eventfd) polled beside the socket in every wait, the connect's
   // included: once it is readable, each wait ends at once with kSockConnAborted. The
   // caller owns it; -1 (the default) waits on the socket alone. Sends then wait for

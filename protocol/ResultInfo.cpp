@@ -202,7 +202,7 @@ std::string TResultInfo::Head(bool full, std::string_view sysTime) const {
 
 void TResultInfo::Build(bool full, std::string_view sysTime) {
   std::string head = Head(full, sysTime);
-  const CompressLevel level = GetCompressLevel();
+  const CompressLevel level = ownLevel_.value_or(GetCompressLevel());
   static constexpr std::string_view kFoot = "  </PACKAGE>";
   if (segments_.deflater) {
     // The rows' segments are compressed or under way; what is known only now goes

@@ -56,6 +56,7 @@
 // whitespace-only content, which scanners do not report.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,8 @@ class TResultInfo {
   // textSize is what it was compressed from, as far as the builder knows.
   void AdoptBody(std::string body, size_t textSize = 0);
 
+  // How this package's body is compressed, in place of the process's setting.
+  void UseCompressLevel(CompressLevel level) { ownLevel_ = level; }
   // How the bodies of every package of the process are compressed (auto at first).
   static void SetCompressLevel(CompressLevel level);
   static CompressLevel GetCompressLevel();
@@ -154,6 +157,7 @@ class TResultInfo {
   std::string body_;
   size_t textSize_ = 0;  // of the text body_ was compressed from
   bool built_ = false;
+  std::optional<CompressLevel> ownLevel_;
 };
 
 }  // namespace scr

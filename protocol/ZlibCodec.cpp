@@ -20,6 +20,7 @@
 
 #include "common/ObjectPool.h"
 #include "protocol/SegmentedDeflater.h"
+#include "protocol/WireCoding.h"
 
 namespace scr {
 namespace {
@@ -338,16 +339,26 @@ std::string ZlibCompress(std::string_view data, CompressLevel setting) {
   if (coding.level > 0 && !coding.fast && data.size() <= kSmallInput &&
       CompressSmall(data, coding.level, out))
     return out;
-  if (coding.fast && data.size() >= kParallelInput) {
-    // On two cores: the first half on the segmented compressor's helper thread, the
-    // rest here.
-    SegmentedDeflater deflater(setting, data.size());
-    const size_t half = data.size() / 2;
-    deflater.Add(std::string(data.substr(0, half)));
-    out = deflater.Finish({}, data.substr(half));
-    if (!out.empty()) return out;
+  if (coding.fast) {
+    // The coder's speed is measured for WireCoding.
+    const auto start = std::chrono::steady_clock::now();
+    const auto measured = [&] {
+      WireCoding::CoderMeasured(
+          data.size(),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return true;
+    };
+    if (data.size() >= kParallelInput) {
+      // On two cores: the first half on the segmented compressor's helper thread,
+      // the rest here.
+      SegmentedDeflater deflater(setting, data.size());
+      const size_t half = data.size() / 2;
+      deflater.Add(std::string(data.substr(0, half)));
+      out = deflater.Finish({}, data.substr(half));
+      if (!out.empty() && measured()) return out;
+    }
+    if (CompressFast(data, out) && measured()) return out;
   }
-  if (coding.fast && CompressFast(data, out)) return out;
   if (coding.level > 0 && data.size() >= kParallelInput &&
       std::thread::hardware_concurrency() > 1 && CompressInParallel(data, coding.level, out)) {
     return out;

@@ -97,6 +97,7 @@ void TClientService::BeginConnection() {
   firstPackageDeadline_ =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(firstPackageMs_);
   dispatcher_->Reset();
+  dispatcher_->SetWireRate([this] { return socket_->DeliveryRate(); });
   channel_ = std::make_unique<PackageChannel>(*socket_, std::string(kTransPrefix));
   // Also a body that trickles in stops at the first-package limit.
   channel_->SetTerminated([this] { return Stopping() || CutOff(); });

@@ -8,12 +8,15 @@
 // error text; nothing throws out of ExecuteRequest but allocation failures.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/TcpDeliveryRate.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbResultSet.h"
 #include "protocol/Operation.h"
@@ -66,6 +69,10 @@ class TQueryProxy {
   // The service's counters (null: nothing counted): the open instance's database
   // connection, its errors and the outcome of its last contact.
   void SetMetrics(TServiceMetrics* metrics) { metrics_ = metrics; }
+  // The client connection's delivery rate, for the coding of a download's blocks.
+  void SetWireRate(std::function<std::optional<TcpDeliveryRate>()> rate) {
+    wireRate_ = std::move(rate);
+  }
   // The counters of the instance open for the client; null when none or not counted.
   TServiceMetrics::InstanceCounters* InstanceMetrics() const { return instanceMetrics_; }
   // A new client: closes the connection and forgets the instance, the user, the
@@ -253,6 +260,7 @@ class TQueryProxy {
   TSeaPrd* chosenTree_ = nullptr;
 
   TServiceMetrics* metrics_ = nullptr;
+  std::function<std::optional<TcpDeliveryRate>()> wireRate_;
   TServiceMetrics::InstanceCounters* instanceMetrics_ = nullptr;  // of instance_
   TServiceMetrics::InstanceCounters* connectionCountedFor_ = nullptr;
   bool contactFailed_ = false;  // during the current request

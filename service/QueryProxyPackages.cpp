@@ -13,6 +13,7 @@
 #include "protocol/DatasetWriter.h"
 #include "protocol/Request.h"
 #include "protocol/ResultInfo.h"
+#include "protocol/WireCoding.h"
 #include "serverconf/Instance.h"
 #include "service/PrdCollection.h"
 #include "service/QueryProxy.h"
@@ -213,6 +214,10 @@ std::unique_ptr<TResultInfo> TQueryProxy::NextChunk() {
   result->verifyCode = lastRequest_.verifyCode;
   result->resultCode = kFail;
   result->errorCode = kErrorChunk;
+  if (lastRequest_.operation == kOpFileLoadBegin) {
+    result->UseCompressLevel(WireCoding::ForBody(TResultInfo::GetCompressLevel(),
+                                                 wireRate_ ? wireRate_() : std::nullopt));
+  }
   if (prebuilt_ && chunks_.HasMore()) {
     if (std::optional<std::string> body = prebuilt_->Take(chunks_.ChunksSent())) {
       std::string error;

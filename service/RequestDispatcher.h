@@ -4,8 +4,11 @@
 // session that the worker shows in its status and acts on.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/TcpDeliveryRate.h"
 
 namespace scr {
 
@@ -17,6 +20,9 @@ class RequestDispatcher {
   // Sends one compressed body as one packet; false when the connection is gone, so
   // that no further body of the same answer is sent.
   using BodySink = std::function<bool(std::string_view body)>;
+  // What the kernel measured lately of the rate at which the client's connection
+  // took its bytes; asked for each block of a document sent down.
+  using WireRate = std::function<std::optional<TcpDeliveryRate>()>;
 
   virtual ~RequestDispatcher() = default;
 
@@ -33,6 +39,9 @@ class RequestDispatcher {
   // The client has gone while Dispatch runs: stop the statement it waits for.
   // Called from another thread; does nothing when no statement runs.
   virtual void CancelRunning() = 0;
+  // The client's connection, for the coding of bulk bodies (WireCoding); until it
+  // is given they are coded as the setting says.
+  virtual void SetWireRate(WireRate) {}
 
   // The client's SHAKEHAND went through on this connection.
   virtual bool HandshakeDone() const = 0;

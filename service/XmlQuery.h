@@ -35,6 +35,7 @@ class TXmlQuery : public RequestDispatcher {
   void Dispatch(std::string_view requestText, const BodySink& send) override;
   void ClientGone() override { executor_.DropUnfinished(); }
   void CancelRunning() override { executor_.CancelRunning(); }
+  void SetWireRate(WireRate rate) override { executor_.SetWireRate(std::move(rate)); }
   bool HandshakeDone() const override { return handshakeDone_; }
   std::string LocalId() const override { return executor_.LocalId(); }
   double TransferFactor() const override { return transferFactor_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,10 @@ TEST_F(TcpPair, LargeBodyCrossesIntact) {
   std::string got = ReadExactly(client, body.size());
   writer.join();
   EXPECT_TRUE(got == body);
+  // The kernel measured the rate at which the bytes were taken.
+  const std::optional<TcpDeliveryRate> rate = server.DeliveryRate();
+  ASSERT_TRUE(rate.has_value());
+  EXPECT_GT(rate->bytesPerSecond, 0);
 }
 
 TEST_F(TcpPair, AddressesAndMove) {
@@ -248,6 +253,7 @@ TEST(TcpSocket, ClosedSocketReportsConnectionLost) {
   EXPECT_EQ(s.SendBuffer("a", 1), -1);
   EXPECT_TRUE(IsConnectionLost(s.LastError()));
   EXPECT_FALSE(s.CanWrite(kShort));
+  EXPECT_FALSE(s.DeliveryRate().has_value());
 }
 
 }  // namespace
