@@ -1,26 +1,18 @@
 #include "protocol/FileCrc32.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
-#include <climits>
 #include <vector>
 
 namespace scr {
 
+// libdeflate's CRC-32 (the same as zlib's: reflected, all ones in and out) runs
+// on the carry-less multiply instructions, several times faster than zlib's.
 uint32_t Crc32Update(uint32_t crc, std::string_view bytes) {
-  uLong value = crc;
-  const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
-  size_t size = bytes.size();
-  while (size > 0) {
-    const uInt step = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
-    value = crc32(value, data, step);
-    data += step;
-    size -= step;
-  }
-  return static_cast<uint32_t>(value);
+  return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 FileCrc FileCrc32(const std::filesystem::path& file) {
