@@ -206,20 +206,26 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     instance.storePath = store_.string();
     instance.defaultPath = (service_->Root() / "cache").string();
     if (GetParam().postgres) {
-      if (!CreatePgDatabase()) {
-        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-        return;
+      pg_ = std::make_unique<TestPgDatabase>("scr_archive");
+      if (!pg_->Create()) {
+        if (pg_->ShouldSkip()) GTEST_SKIP() << pg_->Error();
+        FAIL() << pg_->Error();  // a fatal failure here: the test body does not run
       }
+      database_ = pg_->Name();
+      direct_ = std::move(pg_->DirectPtr());
       instance.kind = kDbPostgres;
       instance.server = ExecFixture::PgHost() + ":" + ExecFixture::PgPort();
       instance.database = database_;
       instance.user = ExecFixture::PgUser();
       instance.password = ExecFixture::PgPassword();
     } else if (GetParam().mariadb) {
-      if (!CreateMariaDbDatabase()) {
-        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-        return;
+      maria_ = std::make_unique<TestMariaDbDatabase>("scr_archive");
+      if (!maria_->Create()) {
+        if (maria_->ShouldSkip()) GTEST_SKIP() << maria_->Error();
+        FAIL() << maria_->Error();
       }
+      database_ = maria_->Name();
+      direct_ = std::move(maria_->DirectPtr());
       const fs::path ini = service_->Root() / "odbc.ini";
       std::ofstream(ini) << MariaDbSettings::DataSource("scr_archive", database_);
       ::setenv("ODBCINI", ini.c_str(), 1);  // the service inherits the environment
@@ -262,34 +268,6 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
     direct_.reset();
     pg_.reset();  // drops the database
     maria_.reset();
-  }
-
-  bool CreateMariaDbDatabase() {
-    maria_ = std::make_unique<TestMariaDbDatabase>("scr_archive");
-    if (!maria_->Create()) {
-      if (maria_->ShouldSkip())
-        skipReason_ = maria_->Error();
-      else
-        ADD_FAILURE() << maria_->Error();
-      return false;
-    }
-    database_ = maria_->Name();
-    direct_ = std::move(maria_->DirectPtr());
-    return true;
-  }
-
-  bool CreatePgDatabase() {
-    pg_ = std::make_unique<TestPgDatabase>("scr_archive");
-    if (!pg_->Create()) {
-      if (pg_->ShouldSkip())
-        skipReason_ = pg_->Error();
-      else
-        ADD_FAILURE() << pg_->Error();
-      return false;
-    }
-    database_ = pg_->Name();
-    direct_ = std::move(pg_->DirectPtr());
-    return true;
   }
 
   std::unique_ptr<ArchiveClient> Client() {
@@ -337,7 +315,6 @@ class ArchiveFixture : public ::testing::TestWithParam<ArchiveBackend> {
   std::unique_ptr<TestMariaDbDatabase> maria_;
   std::unique_ptr<DbConnection> direct_;
   std::string database_;
-  std::string skipReason_;
 };
 
 }  // namespace scr::test
