@@ -37,13 +37,15 @@ function(scr_test_folder name dir)
   # service started by one program never writes into another's slots.
   # The program's name is the tests' label: ctest -L integration_tests runs its tests.
   set(properties TIMEOUT 600 LABELS ${name} ENVIRONMENT "SCRIVANE_SHM_PREFIX=scrtest_${name}_")
+  # Listing the tests only bounds a program that hangs at start; a sanitizer build on a
+  # busy machine takes more than a minute to start.
+  set(discovery DISCOVERY_TIMEOUT 300)
   if(NOT ARG_ALONE)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    gtest_discover_tests(${name} ${discovery} PROPERTIES ${properties})
     return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_ALONE}"
-    PROPERTIES ${properties})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_ALONE}"
+  gtest_discover_tests(${name} ${discovery} TEST_FILTER "-${ARG_ALONE}" PROPERTIES ${properties})
+  gtest_discover_tests(${name} ${discovery} TEST_FILTER "${ARG_ALONE}"
     PROPERTIES ${properties} RUN_SERIAL TRUE)
 endfunction()
 
