@@ -198,7 +198,7 @@ void DatabaseTest::mariadbDataSourceTablesAndIds() {
   }
   QTemporaryDir folder;
   const QString ini = folder.filePath("odbc.ini");
-  const std::string dsn = "scr_mgr_maria";
+  const std::string dsn = "档案库_scr_mgr";  // listed and reached by a name beyond ASCII
   {
     QFile file(ini);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -310,12 +311,21 @@ bool OdbcConnection::DoConnect(const DbConnectionInfo& info) {
         h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(info.connectTimeoutSeconds)), 0);
   }
-  OdbcString wide = ToOdbcText(text);
-  SQLWCHAR out[1024];
-  SQLSMALLINT outLength = 0;
-  const SQLRETURN rc =
-      SQLDriverConnectW(h_->dbc, nullptr, wide.data(), SQL_NTS, out,
-                        static_cast<SQLSMALLINT>(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+  // The driver manager looks a data source up under the name its wide entry narrows
+  // to Latin-1, so a name beyond ASCII (as odbc.ini holds it, in UTF-8) is never
+  // found there; such a text goes through the narrow entry as its UTF-8 bytes.
+  const bool beyondAscii =
+      std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+  SQLRETURN rc = SQL_ERROR;
+  if (beyondAscii) {
+    rc = SQLDriverConnect(h_->dbc, nullptr,
+                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  } else {
+    OdbcString wide = ToOdbcText(text);
+    rc = SQLDriverConnectW(h_->dbc, nullptr, wide.data(), SQL_NTS, nullptr, 0, nullptr,
+                           SQL_DRIVER_NOPROMPT);
+  }
   if (!Ok(rc)) {
     Diagnostic d = ReadDiagnostic(SQL_HANDLE_DBC, h_->dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
