@@ -17,7 +17,8 @@ struct TPaxField {
   bool nullable = false;  // column: allows nulls; row value: the value is null
   PaxValue value = std::string();
 
-  // The value as text: numbers in their shortest exact decimal form.
+  // The value as text: numbers in their shortest exact decimal form, without an
+  // exponent from 0.0001 up to 15 digits.
   std::string ValueText() const;
 };
 

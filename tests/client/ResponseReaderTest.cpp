@@ -169,6 +169,30 @@ TEST_F(ResponseReaderTest, DecimalSeparatorOfFloats) {
   EXPECT_EQ(std::get<double>(reader.Rec().Record(0).Item(1).value), 2.25);
 }
 
+TEST(PaxFieldValueText, NumbersReadBackAsPlainDecimals) {
+  struct Case {
+    PaxValue value;
+    std::string text;
+  } cases[] = {
+      {100000.0, "100000"},
+      {-2000000.0, "-2000000"},
+      {1234567.891, "1234567.891"},
+      {0.125, "0.125"},
+      {0.0001, "0.0001"},
+      {0.0, "0"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1e+15"},
+      {1e-5, "1e-05"},
+      {int64_t{-9000000000}, "-9000000000"},
+      {std::string("12.50"), "12.50"},
+  };
+  for (const auto& c : cases) {
+    TPaxField field;
+    field.value = c.value;
+    EXPECT_EQ(field.ValueText(), c.text) << c.text;
+  }
+}
+
 TEST_F(ResponseReaderTest, ValuesWithSpecialCharactersArriveWhole) {
   reader.ReadResponse(Response({{"s", 1, 50}, {"t", 24, 50}},
                                {Cell("s", false, "  a &quot;b&quot; &amp; &lt;c&gt; 'd'  ") +
