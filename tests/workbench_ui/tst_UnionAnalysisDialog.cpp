@@ -154,6 +154,12 @@ class UnionAnalysisDialogTest : public QObject {
       QCOMPARE(names, QStringList({"汇总数据", "北京分部", "上海分部"}));
     }
     QCOMPARE(desktop.opened.size(), 2);
+    // A long export showed its window-modal progress window, which goes once the event
+    // loop runs; then the dialog is active again, as the desktop makes it when the
+    // progress window closes, and F5 (a shortcut of the active window) reaches it.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
     // 重新执行 (F5): the same servers and SQL, no conditions, the same summary.
     const int before = summaries.count();
