@@ -348,15 +348,29 @@ class SoakClient {
                    "after reconnecting n " + std::to_string(n) + " m " + std::to_string(m) +
                        ", answered n " + std::to_string(n_) + " m " + std::to_string(m_));
     }
+    // An update under way on the lost service's database session may still commit
+    // after this read: what has not shown yet stays possible.
+    unsureN_ = std::max<int64_t>(0, n_ + unsureN_ - n);
+    unsureM_ = std::max<int64_t>(0, m_ + unsureM_ - m);
     n_ = n;
     m_ = m;
-    unsureN_ = unsureM_ = 0;
     return true;
   }
   bool RowIs() {
     const int code = query_->Select("select n, m from soak_items" + row_);
     const auto& t = query_->ResultSet();
-    if (code == 0 && t.RowCount() == 1 && t.Int(0, 0) == n_ && t.Int(0, 1) == m_) return true;
+    if (code == 0 && t.RowCount() == 1) {
+      const int64_t n = t.Int(0, 0).value_or(-1);
+      const int64_t m = t.Int(0, 1).value_or(-1);
+      if (n >= n_ && n <= n_ + unsureN_ && m >= m_ && m <= m_ + unsureM_) {
+        // A late commit of an interrupted update is taken up once it shows.
+        unsureN_ -= n - n_;
+        unsureM_ -= m - m_;
+        n_ = n;
+        m_ = m;
+        return true;
+      }
+    }
     if (!Interrupted(0, 0)) {
       counts_.Fail(kOpReadBack, id_,
                    "code " + std::to_string(code) + ", expected n " + std::to_string(n_) + " m " +
