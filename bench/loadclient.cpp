@@ -343,7 +343,7 @@ class SoakClient {
     }
     const int64_t n = t.Int(0, 0).value_or(-1);
     const int64_t m = t.Int(0, 1).value_or(-1);
-    if (n < n_ || n > n_ + unsureN_ || m < m_ || m > m_ + unsureM_) {
+    if (!Admits(n, m)) {
       counts_.Fail(kOpReadBack, id_,
                    "after reconnecting n " + std::to_string(n) + " m " + std::to_string(m) +
                        ", answered n " + std::to_string(n_) + " m " + std::to_string(m_));
@@ -362,7 +362,7 @@ class SoakClient {
     if (code == 0 && t.RowCount() == 1) {
       const int64_t n = t.Int(0, 0).value_or(-1);
       const int64_t m = t.Int(0, 1).value_or(-1);
-      if (n >= n_ && n <= n_ + unsureN_ && m >= m_ && m <= m_ + unsureM_) {
+      if (Admits(n, m)) {
         // A late commit of an interrupted update is taken up once it shows.
         unsureN_ -= n - n_;
         unsureM_ -= m - m_;
@@ -380,6 +380,12 @@ class SoakClient {
   }
 
  private:
+  // Whether the row's values agree with every answered update and at most the
+  // interrupted ones.
+  bool Admits(int64_t n, int64_t m) const {
+    return n >= n_ && n <= n_ + unsureN_ && m >= m_ && m <= m_ + unsureM_;
+  }
+
   const Options& o_;
   int id_;
   SoakCounts& counts_;
